@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs what Trovella needs to build, run and test on Debian 12: the Debian
+# packages (apt-get) and the web UI's npm packages (npm ci, pinned by
+# package-lock.json). Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
+  libpugixml-dev zlib1g-dev libspdlog-dev libfmt-dev libsodium-dev
+  libgtest-dev libgmock-dev
+  libwebkit2gtk-4.1-dev
+  # web UI
+  nodejs npm
+  # tests: a real browser and a real window
+  chromium xvfb xdotool x11-apps imagemagick procps psmisc
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+# A machine with its own Node.js (newer than Debian's) keeps it.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for pkg in "${missing[@]}"; do
+    [[ "$pkg" == nodejs || "$pkg" == npm ]] || filtered+=("$pkg")
+  done
+  missing=("${filtered[@]}")
+fi
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+FRONTEND="$ROOT/frontend"
+if [[ -f "$FRONTEND/package-lock.json" ]]; then
+  stamp="$FRONTEND/node_modules/.trovella-lock"
+  if [[ ! -f "$stamp" ]] || ! cmp -s "$FRONTEND/package-lock.json" "$stamp"; then
+    echo "setup: npm ci in frontend/"
+    (cd "$FRONTEND" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$FRONTEND/package-lock.json" "$stamp"
+  fi
+fi
