@@ -1,0 +1,30 @@
+// File operations whose guarantees differ by platform.
+#ifndef TROVELLA_PLATFORM_FILES_HPP
+#define TROVELLA_PLATFORM_FILES_HPP
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace trovella::platform {
+
+// Replaces `path` with `content` so that readers see either the old file or
+// the whole new one: the content goes to a temporary file beside it, created
+// with owner-only access, is flushed to the device and renamed over `path`.
+// A failure leaves the earlier file as it was. Throws std::system_error.
+void write_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+// Creates `path` with owner-only access and `content`, unless something is
+// already there. Returns false when the file existed. Throws std::system_error.
+bool create_private_file(const std::filesystem::path& path, std::string_view content);
+
+// Creates `dir` and its missing parents; folders created here are accessible
+// to the owner only. Throws std::system_error.
+void create_private_directories(const std::filesystem::path& dir);
+
+// Reads a whole file. Throws std::system_error.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace trovella::platform
+
+#endif

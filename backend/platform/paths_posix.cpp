@@ -1,0 +1,31 @@
+#include "platform/paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace trovella::platform {
+
+namespace {
+
+std::filesystem::path home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  throw std::runtime_error("cannot determine the home folder");
+}
+
+}  // namespace
+
+std::filesystem::path executable_path() {
+  return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+std::filesystem::path user_config_dir() {
+  // The XDG rules ignore a relative value.
+  if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir == '/') return dir;
+  return home_dir() / ".config";
+}
+
+}  // namespace trovella::platform
