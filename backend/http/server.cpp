@@ -1,0 +1,198 @@
+#include "http/server.hpp"
+
+#include "http/response_stream.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/core/demangle.hpp>
+#include <boost/url/parse.hpp>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <typeinfo>
+
+namespace trovella::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+constexpr std::chrono::seconds kIdleTimeout{75};
+constexpr std::chrono::seconds kWriteTimeout{60};
+
+// The one place where a failure escaping a route becomes an answer.
+Response answer_failure(std::exception_ptr failure, const Request& request) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const records::ValidationError& e) {
+    return validation_response(e.problems());
+  } catch (const HttpError& e) {
+    return detail_response(e.status(), e.what());
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "Exception in request {} {}: {}: {}\n",
+               std::string_view(request.method_string()), std::string_view(request.target()),
+               boost::core::demangle(typeid(e).name()), e.what());
+  } catch (...) {
+    fmt::print(stderr, "Exception in request {} {}: unknown failure\n",
+               std::string_view(request.method_string()), std::string_view(request.target()));
+  }
+  std::fflush(stderr);
+  return text_response(Status::internal_server_error, "Internal Server Error",
+                       "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+Server::Server(asio::io_context& loop, asio::thread_pool& pool, Router router, AppState& app,
+               ServerOptions options)
+    : loop_(loop), pool_(pool), router_(std::move(router)), app_(app), options_(options) {}
+
+std::uint16_t Server::listen(std::uint16_t port) {
+  tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+  acceptor_.emplace(loop_);
+  acceptor_->open(endpoint.protocol());
+  acceptor_->set_option(asio::socket_base::reuse_address(true));
+  acceptor_->bind(endpoint);
+  acceptor_->listen(asio::socket_base::max_listen_connections);
+  std::uint16_t bound = acceptor_->local_endpoint().port();
+  policy_.emplace(bound);
+  asio::co_spawn(loop_, accept(*acceptor_), asio::detached);
+  return bound;
+}
+
+void Server::stop() {
+  if (acceptor_) acceptor_->close();
+}
+
+asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(kNoThrow);
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+    if (ec) {
+      // Out of descriptors and the like: give the system a moment.
+      asio::steady_timer pause(loop_, std::chrono::milliseconds(100));
+      co_await pause.async_wait(kNoThrow);
+      continue;
+    }
+    asio::co_spawn(loop_, session(std::move(socket)), [](std::exception_ptr failure) {
+      if (!failure) return;
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& e) {
+        fmt::print(stderr, "Connection failed: {}\n", e.what());
+      }
+    });
+  }
+}
+
+asio::awaitable<void> Server::session(tcp::socket socket) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  for (;;) {
+    bhttp::request_parser<bhttp::string_body> parser;
+    parser.body_limit(options_.body_limit);
+    stream.expires_after(kIdleTimeout);
+    auto [read_error, read_size] = co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
+    if (read_error) {
+      if (read_error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+          read_error != bhttp::error::end_of_stream && read_error != bhttp::error::partial_message) {
+        Response refusal = read_error == bhttp::error::body_limit
+                               ? detail_response(Status::payload_too_large, "Request body too large")
+                               : text_response(Status::bad_request, "Invalid HTTP request received.",
+                                               "text/plain; charset=utf-8");
+        refusal.keep_alive(false);
+        stream.expires_after(kWriteTimeout);
+        co_await bhttp::async_write(stream, refusal, kNoThrow);
+      }
+      break;
+    }
+    Request request = parser.release();
+    stream.expires_never();
+    std::optional<Response> response = co_await answer(request, stream.socket());
+    log_access(stream.socket(), request, response ? response->result_int() : 200);
+    if (!response) break;  // streamed; the connection is not reused
+    if (response->result() != Status::internal_server_error) policy_->decorate(request, *response);
+    response->keep_alive(request.keep_alive());
+    stream.expires_after(kWriteTimeout);
+    auto [write_error, written] = co_await bhttp::async_write(stream, *response, kNoThrow);
+    if (write_error || !response->keep_alive()) break;
+  }
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+asio::awaitable<std::optional<Response>> Server::answer(const Request& request,
+                                                        tcp::socket& socket) {
+  if (auto refusal = policy_->screen(request)) co_return std::move(*refusal);
+  auto target = boost::urls::parse_origin_form(request.target());
+  if (!target) co_return detail_response(Status::bad_request, "Invalid request target");
+
+  auto lookup = router_.find(request.method(), target->path());
+  if (std::holds_alternative<NotFound>(lookup))
+    co_return detail_response(Status::not_found, "Not Found");
+  if (auto* refused = std::get_if<MethodNotAllowed>(&lookup)) {
+    Response response = detail_response(Status::method_not_allowed, "Method Not Allowed");
+    response.set(bhttp::field::allow, refused->allow);
+    co_return response;
+  }
+
+  auto& match = std::get<RouteMatch>(lookup);
+  RequestContext context{request, *target, std::move(match.params), app_};
+  const Handler& handler = match.route->handler;
+  std::exception_ptr failure;
+  if (auto* loop_handler = std::get_if<LoopHandler>(&handler)) {
+    try {
+      co_return co_await (*loop_handler)(context);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } else if (auto* pool_handler = std::get_if<PoolHandler>(&handler)) {
+    try {
+      co_return co_await asio::co_spawn(
+          pool_, [&]() -> asio::awaitable<Response> { co_return (*pool_handler)(context); },
+          asio::use_awaitable);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } else {
+    bhttp::fields cross_origin;
+    policy_->decorate(request, cross_origin);
+    ResponseStream stream(socket, std::move(cross_origin));
+    try {
+      co_await std::get<StreamHandler>(handler)(context, stream);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (stream.started()) {
+      // Too late for another answer: report the failure and close.
+      if (failure) answer_failure(failure, request);
+      co_return std::nullopt;
+    }
+    if (!failure) failure = std::make_exception_ptr(std::logic_error("stream route sent nothing"));
+  }
+  co_return answer_failure(failure, request);
+}
+
+void Server::log_access(const tcp::socket& socket, const Request& request, unsigned status) {
+  if (!options_.print_access_lines) return;
+  boost::system::error_code ignored;
+  auto peer = socket.remote_endpoint(ignored);
+  fmt::print("{}:{} - \"{} {} HTTP/{}.{}\" {}\n", peer.address().to_string(), peer.port(),
+             std::string_view(request.method_string()), std::string_view(request.target()),
+             request.version() / 10, request.version() % 10, status);
+  std::fflush(stdout);
+}
+
+}  // namespace trovella::http
