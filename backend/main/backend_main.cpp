@@ -1,0 +1,85 @@
+#include "main/backend_main.hpp"
+
+#include "config/config_store.hpp"
+#include "http/server.hpp"
+#include "main/app_state.hpp"
+#include "main/command_line.hpp"
+#include "main/log.hpp"
+#include "main/routes.hpp"
+#include "platform/paths.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+namespace trovella {
+
+namespace {
+
+constexpr std::size_t kWorkerThreads = 8;
+
+bool has_page(std::span<const EmbeddedFile> files) {
+  return std::any_of(files.begin(), files.end(),
+                     [](const EmbeddedFile& file) { return file.name == "index.html"; });
+}
+
+}  // namespace
+
+int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) {
+  // Folders and log first, so that the start line is written even when the
+  // command line is bad or the port is taken.
+  std::filesystem::path exe_dir;
+  try {
+    exe_dir = platform::executable_path().parent_path();
+    log::init(exe_dir / "app.log");
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "error: cannot open the log: {}\n", e.what());
+    return 1;
+  }
+  log::get("main")->info("Starting Trovella backend");
+
+  config::ConfigStore config_store(exe_dir / "config.json",
+                                   config::SecretBox(config::SecretBox::default_key_path()));
+  AppState app{config_store, ui_files};
+  boost::asio::io_context loop(1);
+  boost::asio::thread_pool pool(kWorkerThreads);
+  http::Server server(loop, pool, http::Router(backend_routes(has_page(ui_files))), app,
+                      {.print_access_lines = true});
+
+  std::string_view program = argc > 0 ? argv[0] : "backend";
+  std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  CommandLine command_line = parse_command_line(args);
+  if (std::holds_alternative<ShowHelp>(command_line)) {
+    fmt::print("{}", usage_text(program));
+    return 0;
+  }
+  if (auto* error = std::get_if<CommandLineError>(&command_line)) {
+    fmt::print(stderr, "{}{}: error: {}\n", usage_text(program), program, error->message);
+    return 2;
+  }
+
+  std::int64_t port = std::get<RunOptions>(command_line).port;
+  try {
+    if (port < 0 || port > 65535) throw std::out_of_range("port must be 0-65535");
+    port = server.listen(static_cast<std::uint16_t>(port));
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "error: cannot listen on 127.0.0.1:{}: {}\n", port, e.what());
+    return 1;
+  }
+  fmt::print(stderr, "Listening on http://127.0.0.1:{}\n", port);
+  std::fflush(stderr);
+
+  boost::asio::signal_set stop_signals(loop, SIGINT, SIGTERM);
+  stop_signals.async_wait([&](const boost::system::error_code&, int) { loop.stop(); });
+  loop.run();
+  pool.stop();
+  pool.join();
+  return 0;
+}
+
+}  // namespace trovella

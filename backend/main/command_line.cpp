@@ -1,0 +1,77 @@
+#include "main/command_line.hpp"
+
+#include <charconv>
+#include <optional>
+
+namespace trovella {
+
+namespace {
+
+enum class Option { none, port, help };
+
+// "--port", "--help" and their unique abbreviations; "-h".
+Option option_named(std::string_view name) {
+  if (name == "-h") return Option::help;
+  if (!name.starts_with("--") || name.size() < 3) return Option::none;
+  if (std::string_view("--port").starts_with(name)) return Option::port;
+  if (std::string_view("--help").starts_with(name)) return Option::help;
+  return Option::none;
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+  constexpr std::string_view blanks = " \t\n\r\v\f";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A following argument that is another option rather than a value.
+bool looks_like_option(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> args) {
+  RunOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    auto equals = arg.find('=');
+    std::string_view name = arg.substr(0, equals);
+    switch (option_named(name)) {
+      case Option::none: continue;
+      case Option::help: return ShowHelp{};
+      case Option::port: break;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
+      value = args[++i];
+    } else {
+      return CommandLineError{"argument --port: expected one argument"};
+    }
+    auto port = parse_integer(value);
+    if (!port) return CommandLineError{"argument --port: invalid int value: '" + std::string(value) + "'"};
+    options.port = *port;
+  }
+  return options;
+}
+
+std::string usage_text(std::string_view program) {
+  return "usage: " + std::string(program) +
+         " [-h] [--port PORT]\n"
+         "\n"
+         "Trovella backend: the local HTTP server of the Trovella desktop program.\n"
+         "\n"
+         "options:\n"
+         "  -h, --help   show this help message and exit\n"
+         "  --port PORT  TCP port to listen on at 127.0.0.1 (default 7842)\n";
+}
+
+}  // namespace trovella

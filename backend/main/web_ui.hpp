@@ -1,0 +1,20 @@
+// Health and the web UI: the built files under /assets/, and index.html for
+// every other path outside the API (the UI navigates on its own page).
+#ifndef TROVELLA_MAIN_WEB_UI_HPP
+#define TROVELLA_MAIN_WEB_UI_HPP
+
+#include "http/request_context.hpp"
+#include "http/response.hpp"
+
+namespace trovella::web_ui {
+
+http::Response health(http::RequestContext& context);
+http::Response get_asset(http::RequestContext& context);
+http::Response get_page(http::RequestContext& context);
+
+// The media type of a file, chosen by its extension.
+std::string_view media_type(std::string_view name);
+
+}  // namespace trovella::web_ui
+
+#endif

@@ -1,0 +1,74 @@
+#include "testing/http_test_client.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <poll.h>
+
+namespace trovella::testing {
+
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+
+HttpTestClient::HttpTestClient(std::uint16_t port) : port_(port), socket_(io_) {
+  socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+}
+
+http::Response HttpTestClient::send(http::Request request) {
+  if (request.find(bhttp::field::host) == request.end())
+    request.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port_));
+  request.prepare_payload();
+  bhttp::write(socket_, request);
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.body_limit(1u << 30);
+  if (request.method() == http::Verb::head) parser.skip(true);
+  bhttp::read(socket_, buffer_, parser);
+  return parser.release();
+}
+
+http::Response HttpTestClient::get(std::string_view target, Headers headers) {
+  http::Request request{http::Verb::get, target, 11};
+  for (auto [name, value] : headers) request.set(name, value);
+  return send(std::move(request));
+}
+
+http::Response HttpTestClient::post(std::string_view target, std::string body, Headers headers) {
+  http::Request request{http::Verb::post, target, 11};
+  request.set(bhttp::field::content_type, "application/json");
+  for (auto [name, value] : headers) request.set(name, value);
+  request.body() = std::move(body);
+  return send(std::move(request));
+}
+
+std::string HttpTestClient::exchange_raw(std::string_view bytes, std::chrono::milliseconds timeout) {
+  asio::write(socket_, asio::buffer(bytes));
+  std::string received;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  char chunk[65536];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{socket_.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    boost::system::error_code ec;
+    std::size_t n = socket_.read_some(asio::buffer(chunk), ec);
+    if (ec) break;
+    received.append(chunk, n);
+  }
+  return received;
+}
+
+http::Response get(std::uint16_t port, std::string_view target, Headers headers) {
+  return HttpTestClient(port).get(target, headers);
+}
+
+http::Response post(std::uint16_t port, std::string_view target, std::string body,
+                    Headers headers) {
+  return HttpTestClient(port).post(target, std::move(body), headers);
+}
+
+}  // namespace trovella::testing

@@ -1,0 +1,69 @@
+#include "testing/test_backend.hpp"
+
+#include "main/log.hpp"
+#include "main/routes.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
+
+#include <algorithm>
+#include <mutex>
+#include <sstream>
+
+namespace trovella::testing {
+
+namespace {
+
+bool has_page(std::span<const EmbeddedFile> files) {
+  return std::any_of(files.begin(), files.end(),
+                     [](const EmbeddedFile& file) { return file.name == "index.html"; });
+}
+
+}  // namespace
+
+TestBackend::TestBackend(std::span<const EmbeddedFile> ui_files)
+    : TestBackend(backend_routes(has_page(ui_files)), ui_files) {}
+
+TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files)
+    : config_store_(dir_ / "config.json", config::SecretBox(dir_ / "keys" / "secret.key")),
+      app_{config_store_, ui_files},
+      server_(loop_, pool_, http::Router(std::move(routes)), app_) {
+  port_ = server_.listen(0);
+  thread_ = std::thread([this] { loop_.run(); });
+}
+
+TestBackend::~TestBackend() {
+  loop_.stop();
+  thread_.join();
+  pool_.stop();
+  pool_.join();
+}
+
+class LogCapture::Sink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    std::istringstream in(text_);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    text_.append(formatted.data(), formatted.size());
+  }
+  void flush_() override {}
+
+ private:
+  std::string text_;
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) { log::add_sink(sink_); }
+
+LogCapture::~LogCapture() { log::remove_sink(sink_); }
+
+std::vector<std::string> LogCapture::lines() const { return sink_->lines(); }
+
+}  // namespace trovella::testing
