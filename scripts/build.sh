@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures (once) and builds Trovella in build/. Extra arguments name the
+# targets to build; none builds everything.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${TROVELLA_BUILD_DIR:-$ROOT/build}"
+if [[ ! -f "$BUILD/build.ninja" ]]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+ninja -C "$BUILD" "$@"
