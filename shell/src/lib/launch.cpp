@@ -1,0 +1,50 @@
+#include "lib/launch.hpp"
+
+#include "lib/launch_messages.hpp"
+#include "lib/startup_watcher.hpp"
+#include "platform/extraction_files.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace trovella::shell {
+
+std::filesystem::path default_extraction_dir() {
+  if (const char* dir = std::getenv("TROVELLA_BACKEND_DIR"); dir && *dir)
+    return std::filesystem::absolute(dir);
+  return platform::user_cache_dir() / "trvl-backend";
+}
+
+void run_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+
+void launch_backend(std::shared_ptr<Application> app, std::shared_ptr<ShellState> state,
+                    const LaunchSettings& settings, std::span<const std::byte> backend_image,
+                    const std::function<void(std::function<void()>)>& start_thread) {
+  StartupWatch watch{.app = std::move(app), .state = state, .settings = settings};
+  std::filesystem::path program;
+  try {
+    std::filesystem::path dir =
+        settings.extraction_dir.empty() ? default_extraction_dir() : settings.extraction_dir;
+    platform::create_private_folder(dir);
+    program = dir / platform::executable_file_name("backend");
+    // Written at every start, whatever an earlier file of that name holds.
+    platform::write_executable(program, backend_image);
+  } catch (const std::exception& error) {
+    watch.failure = extraction_failed_message(error);
+  }
+
+  if (watch.failure.empty()) {
+    try {
+      std::array<std::string, 2> args{"--port", std::to_string(settings.port)};
+      std::lock_guard lock(state->backend_lock);
+      state->backend = platform::start_child_process(program, args);
+    } catch (const std::exception& error) {
+      watch.failure = launch_failed_message(program, error);
+    }
+  }
+  start_thread([watch = std::move(watch)] { watch_startup(watch); });
+}
+
+}  // namespace trovella::shell

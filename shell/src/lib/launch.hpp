@@ -1,0 +1,32 @@
+// The launch sequence: writes the backend into the extraction folder, starts
+// it and hands the rest to the startup watcher on a thread of its own.
+#ifndef TROVELLA_SHELL_LIB_LAUNCH_HPP
+#define TROVELLA_SHELL_LIB_LAUNCH_HPP
+
+#include "lib/launch_settings.hpp"
+#include "lib/shell_state.hpp"
+#include "lib/window.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace trovella::shell {
+
+// Runs `work` on a new thread that nobody waits for.
+void run_detached(std::function<void()> work);
+
+// Window-system thread, after the main window exists, before the event loop
+// handles anything else. Writes `backend_image` as the backend executable,
+// starts it with "--port" and the port, and fills `state->backend` (empty when
+// nothing was started). Every failure ends on the failure page, which the
+// watcher shows; nothing is thrown. `start_thread` runs the watcher (tests join
+// it; the product detaches it).
+void launch_backend(std::shared_ptr<Application> app, std::shared_ptr<ShellState> state,
+                    const LaunchSettings& settings, std::span<const std::byte> backend_image,
+                    const std::function<void(std::function<void()>)>& start_thread = run_detached);
+
+}  // namespace trovella::shell
+
+#endif

@@ -1,0 +1,28 @@
+// The fixed figures of the launch. Tests may shorten the waits and pick
+// another port; the product always uses the defaults.
+#ifndef TROVELLA_SHELL_LIB_LAUNCH_SETTINGS_HPP
+#define TROVELLA_SHELL_LIB_LAUNCH_SETTINGS_HPP
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
+namespace trovella::shell {
+
+struct LaunchSettings {
+  // Where the backend is written; empty for the user's folder
+  // (default_extraction_dir()).
+  std::filesystem::path extraction_dir;
+  std::uint16_t port = 7842;
+  std::chrono::milliseconds health_limit{10'000};
+  std::chrono::milliseconds poll_pause{200};
+  std::chrono::milliseconds request_timeout{1'000};
+};
+
+// $TROVELLA_BACKEND_DIR when set (the demo points it at a folder of its own),
+// else "trvl-backend" in the user's cache folder. Throws when neither is known.
+std::filesystem::path default_extraction_dir();
+
+}  // namespace trovella::shell
+
+#endif

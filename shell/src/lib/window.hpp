@@ -1,0 +1,52 @@
+// What the shell needs from the window system: one window with a web view,
+// found by its label, a script evaluated in its page, showing it, and the
+// event loop. The launch logic is written against these interfaces only.
+#ifndef TROVELLA_SHELL_LIB_WINDOW_HPP
+#define TROVELLA_SHELL_LIB_WINDOW_HPP
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace trovella::shell {
+
+struct WindowSettings {
+  std::string label;
+  std::string title;
+  int width = 0;  // inner size, logical pixels
+  int height = 0;
+  std::string initial_page;
+};
+
+// The shell's one window: hidden on an empty page until the launch shows it.
+inline const WindowSettings kMainWindow{
+    .label = "main", .title = "Trovella", .width = 1400, .height = 900, .initial_page = "about:blank"};
+
+// Safe to use from any thread: the window system carries the calls out on its
+// own thread, in the order they were made. Once the window is destroyed they
+// do nothing. Results are not reported.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Evaluates `script` in the window's current page without waiting for it.
+  virtual void evaluate_script(std::string script) = 0;
+  // Shows the window and gives it the focus.
+  virtual void show() = 0;
+};
+
+class Application {
+ public:
+  virtual ~Application() = default;
+  // Window-system thread only. Creates a window, hidden, on its initial page;
+  // `on_destroyed` runs on the window-system thread when it is destroyed.
+  virtual void create_window(const WindowSettings& settings, std::function<void()> on_destroyed) = 0;
+  // Any thread. The window with `label`, or null when there is none (any more).
+  virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
+  // Runs the event loop on the calling thread until the last window is gone.
+  virtual void run() = 0;
+};
+
+}  // namespace trovella::shell
+
+#endif
