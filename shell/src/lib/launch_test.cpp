@@ -1,0 +1,190 @@
+// The launch, the startup watcher and the window-destroyed handler with a
+// recording window and the real backend process.
+#include "lib/launch.hpp"
+
+#include "lib/embedded_backend.hpp"
+#include "lib/launch_messages.hpp"
+#include "lib/page_scripts.hpp"
+#include "lib/window_destroyed.hpp"
+#include "testing/child_process.hpp"
+#include "testing/recording_application.hpp"
+#include "testing/status_server.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/wait_until.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+namespace trovella::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using trovella::testing::TempDir;
+
+// One start of the shell: the recording window, the shared state and the
+// watcher thread, which the test joins instead of detaching it.
+class ShellRun {
+ public:
+  ShellRun() {
+    app_->create_window(kMainWindow, [state = state_] { on_window_destroyed(*state); });
+  }
+  ShellRun(const ShellRun&) = delete;
+  ShellRun& operator=(const ShellRun&) = delete;
+  ~ShellRun() {
+    close_window();
+    join_watcher();
+  }
+
+  void launch(const LaunchSettings& settings,
+              std::span<const std::byte> image = embedded_backend_image()) {
+    launch_backend(app_, state_, settings, image,
+                   [this](std::function<void()> work) { watchers_.emplace_back(std::move(work)); });
+  }
+  void join_watcher() {
+    for (std::thread& watcher : watchers_) watcher.join();
+    watchers_.clear();
+  }
+  void close_window() { app_->destroy_window(kMainWindow.label); }
+
+  std::vector<std::string> calls() const { return app_->calls(); }
+  // The backend's process id; 0 when the slot is empty.
+  long backend_pid() {
+    std::lock_guard lock(state_->backend_lock);
+    return state_->backend ? state_->backend->id() : 0;
+  }
+
+ private:
+  std::shared_ptr<testing::RecordingApplication> app_ =
+      std::make_shared<testing::RecordingApplication>();
+  std::shared_ptr<ShellState> state_ = std::make_shared<ShellState>();
+  std::vector<std::thread> watchers_;
+};
+
+std::vector<std::string> failure_page_calls(std::string_view message) {
+  return {"evaluate_script: " + failure_page_script(message), "show"};
+}
+
+bool process_exists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+std::filesystem::perms mode_of(const std::filesystem::path& path) {
+  return std::filesystem::status(path).permissions();
+}
+
+TEST(Launch, ShowsTheWebUiOnceTheBackendIsReadyAndTerminatesItOnClose) {
+  TempDir dir;
+  std::filesystem::path folder = dir / "trvl-backend";
+  // Whatever an earlier file holds is replaced.
+  trovella::testing::write_file(folder / "backend", std::string(2 * embedded_backend_image().size(), 'x'));
+  std::uint16_t port = trovella::testing::free_port();
+  ShellRun run;
+  run.launch({.extraction_dir = folder, .port = port});
+  run.join_watcher();
+
+  EXPECT_EQ(run.calls(), (std::vector<std::string>{
+                             "evaluate_script: window.location.href = 'http://127.0.0.1:" +
+                                 std::to_string(port) + "'",
+                             "show"}));
+  std::string written = trovella::testing::read_file(folder / "backend");
+  EXPECT_TRUE(written == trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE))
+      << "the stripped backend is written byte for byte";
+  EXPECT_EQ(mode_of(folder / "backend"), std::filesystem::perms::owner_all);
+
+  long pid = run.backend_pid();
+  ASSERT_TRUE(process_exists(pid));
+  run.close_window();
+  EXPECT_FALSE(process_exists(pid)) << "terminated and waited for when the window is destroyed";
+  EXPECT_EQ(run.backend_pid(), 0);
+}
+
+TEST(Launch, APortHeldByAServerAnswering500ShowsTheFailurePageAfterTheLimit) {
+  TempDir dir;
+  testing::StatusServer holder(500);
+  ShellRun run;
+  auto start = std::chrono::steady_clock::now();
+  std::filesystem::path folder = dir / "a" / "b" / "trvl-backend";
+  run.launch({.extraction_dir = folder, .port = holder.port(), .health_limit = 1500ms});
+  run.join_watcher();
+
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+  EXPECT_GE(holder.requests(), 4) << "polled every 200 ms until the limit";
+  EXPECT_EQ(run.calls(), failure_page_calls("Backend failed to start. Check that port " +
+                                            std::to_string(holder.port()) + " is free."));
+  EXPECT_EQ(mode_of(folder), std::filesystem::perms::owner_all) << "created with its parents";
+  long pid = run.backend_pid();
+  EXPECT_NE(pid, 0) << "the backend, which could not listen, stays in the slot";
+  run.close_window();
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST(Launch, AStartFailureNamesTheQuotedPathAndTheOsError) {
+  TempDir dir;
+  std::filesystem::path folder = dir / "it's \"odd\"\\\tfolder" / "trvl-backend";
+  std::string not_a_program = "not a program\n";
+  ShellRun run;
+  run.launch({.extraction_dir = folder}, std::as_bytes(std::span(not_a_program)));
+  run.join_watcher();
+
+  EXPECT_EQ(run.calls(), failure_page_calls("Could not launch backend at \"" + dir.path().string() +
+                                            "/it's \\\"odd\\\"\\\\\\tfolder/trvl-backend/backend\": "
+                                            "Exec format error (os error 8)"));
+  EXPECT_EQ(run.backend_pid(), 0);
+  EXPECT_EQ(trovella::testing::read_file(folder / "backend"), not_a_program) << "the written file stays";
+}
+
+TEST(Launch, AnExtractionFailureShowsTheFailurePageAndStartsNothing) {
+  TempDir dir;
+  trovella::testing::write_file(dir / "file", "");
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "link");
+  std::filesystem::create_directory(dir / "theirs");
+  bool can_chown = ::chown((dir / "theirs").c_str(), 4242, 4242) == 0;
+  // A backend still running from the file: Linux refuses to rewrite it.
+  std::filesystem::create_directory(dir / "busy");
+  std::filesystem::copy_file("/bin/sleep", dir / "busy" / "backend");
+  trovella::testing::ChildProcess running(dir / "busy" / "backend", {"30"}, dir / "sleep");
+
+  struct Case {
+    std::filesystem::path folder;
+    std::string error;
+  } cases[] = {
+      {dir / "file" / "trvl-backend", "Not a directory (os error 20)"},
+      {dir / "link", (dir / "link").string() + " is a symbolic link"},
+      {dir / "theirs", (dir / "theirs").string() + " belongs to another user"},
+      {dir / "busy", "Text file busy (os error 26)"},
+  };
+  for (const Case& c : cases) {
+    if (c.folder == dir / "theirs" && !can_chown) continue;  // needs root
+    SCOPED_TRACE(c.folder);
+    ShellRun run;
+    run.launch({.extraction_dir = c.folder});
+    run.join_watcher();
+    EXPECT_EQ(run.calls(), failure_page_calls("Failed to extract backend: " + c.error));
+    EXPECT_EQ(run.backend_pid(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "backend"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "theirs" / "backend"));
+}
+
+TEST(Launch, ClosingTheWindowWhileWaitingShowsNothing) {
+  TempDir dir;
+  testing::StatusServer holder(500);
+  ShellRun run;
+  auto start = std::chrono::steady_clock::now();
+  run.launch({.extraction_dir = dir / "trvl-backend", .port = holder.port()});
+  ASSERT_TRUE(testing::wait_until([&] { return holder.requests() > 0; }, 10s));
+  long pid = run.backend_pid();
+  run.close_window();
+  run.join_watcher();
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the watcher stops at its next check";
+  EXPECT_TRUE(run.calls().empty());
+  EXPECT_FALSE(process_exists(pid));
+}
+
+}  // namespace
+}  // namespace trovella::shell

@@ -1,0 +1,46 @@
+// An Application whose windows record what is done to them, for tests of the
+// launch logic without a display.
+#ifndef TROVELLA_SHELL_TESTING_RECORDING_APPLICATION_HPP
+#define TROVELLA_SHELL_TESTING_RECORDING_APPLICATION_HPP
+
+#include "lib/window.hpp"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace trovella::shell::testing {
+
+// Thread-safe. Calls are recorded in order, across windows, as
+// "evaluate_script: <script>" and "show".
+class RecordingApplication final : public Application {
+ public:
+  void create_window(const WindowSettings& settings, std::function<void()> on_destroyed) override;
+  std::shared_ptr<Window> find_window(std::string_view label) override;
+  // Tests drive the windows themselves; there is no loop to run.
+  void run() override {}
+
+  // As the window system does when the user closes the window: runs its
+  // destroyed handler on the calling thread and forgets it.
+  void destroy_window(std::string_view label);
+
+  std::vector<std::string> calls() const;
+
+ private:
+  class RecordingWindow;
+  struct Entry {
+    std::shared_ptr<RecordingWindow> window;
+    std::function<void()> on_destroyed;
+  };
+
+  void record(std::string call);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry, std::less<>> windows_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace trovella::shell::testing
+
+#endif
