@@ -12,11 +12,13 @@ PACKAGES=(
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libpugixml-dev zlib1g-dev libspdlog-dev libfmt-dev libsodium-dev
   libgtest-dev libgmock-dev
-  libwebkit2gtk-4.1-dev
+  libwebkit2gtk-4.1-dev libx11-dev
   # web UI
   nodejs npm
   # tests: a real browser and a real window
   chromium xvfb xdotool x11-apps imagemagick procps psmisc
+  # the window tests run the shell in a network namespace of its own
+  util-linux iproute2
 )
 
 missing=()

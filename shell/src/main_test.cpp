@@ -1,0 +1,77 @@
+// The `trovella` program with its real window, under Xvfb.
+#include "testing/temp_dir.hpp"
+#include "testing/wait_until.hpp"
+#include "testing/xvfb_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace trovella::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using trovella::testing::TempDir;
+
+constexpr std::uint32_t kFailureRed = 0xff5555;
+constexpr std::uint32_t kFailureBackground = 0x111111;
+
+class TrovellaWindow : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // A failed test may leave trovella killed and its backend running.
+    if (auto backend = testing::find_process(backend_dir_ / "backend")) ::kill(*backend, SIGKILL);
+  }
+
+  void start_trovella() {
+    trovella_ = testing::start_trovella(TROVELLA_SHELL_EXE, display_, dir_ / "home", backend_dir_,
+                                        dir_ / "trovella");
+  }
+
+  void close_and_expect_exit(testing::XWindow window) {
+    display_.request_close(window);
+    EXPECT_EQ(trovella_->wait(20s), 0) << trovella_->err();
+  }
+
+  TempDir dir_;
+  std::filesystem::path backend_dir_ = dir_ / "trvl-backend";
+  testing::XvfbDisplay display_{dir_ / "xvfb"};
+  std::unique_ptr<trovella::testing::ChildProcess> trovella_;
+  std::filesystem::path artifacts_ = TROVELLA_ARTIFACTS_DIR;
+};
+
+TEST_F(TrovellaWindow, ShowsTheWebUiAndStopsTheBackendWhenClosed) {
+  start_trovella();
+  auto window = display_.wait_for_shown_window("Trovella", 30s);
+  ASSERT_TRUE(window) << trovella_->err();
+  EXPECT_EQ(display_.window_size(*window), std::make_pair(1400, 900));
+  // The page came from the backend, and it has drawn more than a blank page.
+  EXPECT_TRUE(testing::wait_until([&] {
+    return trovella_->out().find("\"GET / HTTP/1.1\" 200") != std::string::npos &&
+           display_.colours(*window).size() >= 8;
+  }, 20s)) << trovella_->out();
+  EXPECT_EQ(display_.colours(*window).count(kFailureRed), 0u);
+  display_.save_screenshot(artifacts_ / "shell-window.png");
+
+  auto backend = testing::find_process(backend_dir_ / "backend");
+  ASSERT_TRUE(backend);
+  close_and_expect_exit(*window);
+  EXPECT_FALSE(testing::find_process(backend_dir_ / "backend")) << "pid " << *backend;
+}
+
+TEST_F(TrovellaWindow, ShowsTheFailurePageWhenTheBackendCannotBeWritten) {
+  trovella::testing::write_file(backend_dir_, "a file where the folder should be");
+  start_trovella();
+  auto window = display_.wait_for_shown_window("Trovella", 30s);
+  ASSERT_TRUE(window) << trovella_->err();
+  // The dark page with its red text, not the blank page it replaces.
+  EXPECT_TRUE(testing::wait_until([&] {
+    auto colours = display_.colours(*window);
+    return colours[kFailureRed] > 100 && colours[kFailureBackground] > 1'000'000;
+  }, 20s));
+  display_.save_screenshot(artifacts_ / "shell-failure-page.png");
+  close_and_expect_exit(*window);
+}
+
+}  // namespace
+}  // namespace trovella::shell

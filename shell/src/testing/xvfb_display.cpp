@@ -1,0 +1,181 @@
+#include "testing/xvfb_display.hpp"
+
+#include "testing/wait_until.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <stdexcept>
+#include <vector>
+
+namespace trovella::shell::testing {
+
+namespace {
+
+using trovella::testing::ChildProcess;
+
+std::string window_title(Display* connection, XWindow window) {
+  XTextProperty property{};
+  if (!XGetWMName(connection, window, &property) || !property.value) return {};
+  std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
+  XFree(property.value);
+  return title;
+}
+
+// Runs a short command and tells whether it succeeded.
+bool succeeds(const std::vector<std::string>& command, const std::filesystem::path& output_prefix) {
+  ChildProcess child(command.front(), {command.begin() + 1, command.end()}, output_prefix);
+  return child.wait(std::chrono::seconds(30)) == 0;
+}
+
+bool port_is_free(std::uint16_t port) {
+  try {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address_v4("127.0.0.1"), port});
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Brings the namespace's loopback up, then becomes the program.
+const std::vector<std::string> kOwnNetwork{
+    "/usr/bin/unshare", "--net", "--map-root-user", "/bin/sh", "-c",
+    "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up && exec \"$0\""};
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay(const std::filesystem::path& output_prefix) {
+  // Xvfb picks a free display and writes its number to standard output.
+  server_ = std::make_unique<ChildProcess>(
+      "/usr/bin/Xvfb",
+      std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+      output_prefix);
+  if (!wait_until([&] { return server_->out().ends_with('\n'); }, std::chrono::seconds(20)))
+    throw std::runtime_error("Xvfb did not start: " + server_->err());
+  name_ = ":" + server_->out().substr(0, server_->out().size() - 1);
+  // A window may go between listing and asking about it; Xlib's own handler
+  // would end the process for that.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  connection_ = XOpenDisplay(name_.c_str());
+  if (!connection_) throw std::runtime_error("cannot connect to Xvfb on " + name_);
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (connection_) XCloseDisplay(connection_);
+  server_->stop();
+}
+
+std::optional<XWindow> XvfbDisplay::find_shown_window(std::string_view title) {
+  // Without a window manager, top-level windows are children of the root.
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count))
+    return std::nullopt;
+  std::optional<XWindow> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(connection_, children[i], &attributes) &&
+        attributes.map_state == IsViewable && window_title(connection_, children[i]) == title)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::optional<XWindow> XvfbDisplay::wait_for_shown_window(std::string_view title,
+                                                          std::chrono::milliseconds timeout) {
+  std::optional<XWindow> window;
+  wait_until([&] { return (window = find_shown_window(title)).has_value(); }, timeout);
+  return window;
+}
+
+std::pair<int, int> XvfbDisplay::window_size(XWindow window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(connection_, window, &attributes);
+  return {attributes.width, attributes.height};
+}
+
+std::map<std::uint32_t, std::size_t> XvfbDisplay::colours(XWindow window) {
+  auto [width, height] = window_size(window);
+  std::map<std::uint32_t, std::size_t> counts;
+  XImage* image = XGetImage(connection_, window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return counts;
+  // Neighbours mostly share their colour: count runs, not single pixels.
+  std::uint32_t run_colour = 0;
+  std::size_t run_length = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      auto colour = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+      if (colour != run_colour && run_length) {
+        counts[run_colour] += run_length;
+        run_length = 0;
+      }
+      run_colour = colour;
+      ++run_length;
+    }
+  }
+  if (run_length) counts[run_colour] += run_length;
+  XDestroyImage(image);
+  return counts;
+}
+
+void XvfbDisplay::request_close(XWindow window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection_, window, False, NoEventMask, &event);
+  XFlush(connection_);
+}
+
+void XvfbDisplay::save_screenshot(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
+  if (!succeeds({"/usr/bin/import", "-display", name_, "-window", "root", file.string()},
+                file.string() + ".import"))
+    throw std::runtime_error("cannot save a screenshot to " + file.string());
+  std::filesystem::remove(file.string() + ".import.out");
+  std::filesystem::remove(file.string() + ".import.err");
+}
+
+std::unique_ptr<ChildProcess> start_trovella(const std::filesystem::path& trovella,
+                                             const XvfbDisplay& display,
+                                             const std::filesystem::path& home,
+                                             const std::filesystem::path& backend_dir,
+                                             const std::filesystem::path& output_prefix) {
+  std::vector<std::string> command{
+      "-u", "WAYLAND_DISPLAY", "-u", "XDG_CACHE_HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME",
+      "HOME=" + home.string(), "DISPLAY=" + display.name(), "GDK_BACKEND=x11",
+      // No accessibility bus to wait for.
+      "NO_AT_BRIDGE=1", "TROVELLA_BACKEND_DIR=" + backend_dir.string()};
+  static const bool own_network = [&] {
+    std::vector<std::string> probe = kOwnNetwork;
+    probe.push_back("/bin/true");
+    return succeeds(probe, output_prefix.string() + ".unshare");
+  }();
+  if (own_network)
+    command.insert(command.end(), kOwnNetwork.begin(), kOwnNetwork.end());
+  else if (!port_is_free(7842))
+    throw std::runtime_error("port 7842 is taken and no network namespace is available here");
+  command.push_back(trovella.string());
+  return std::make_unique<ChildProcess>("/usr/bin/env", command, output_prefix);
+}
+
+std::optional<long> find_process(const std::filesystem::path& program) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) == program) return std::stol(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace trovella::shell::testing

@@ -1,0 +1,70 @@
+// An X server of the test's own (Xvfb on a free display) and what tests and
+// benchmarks do with the shell's window on it.
+#ifndef TROVELLA_SHELL_TESTING_XVFB_DISPLAY_HPP
+#define TROVELLA_SHELL_TESTING_XVFB_DISPLAY_HPP
+
+#include "testing/child_process.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct _XDisplay;
+
+namespace trovella::shell::testing {
+
+using XWindow = unsigned long;
+
+class XvfbDisplay {
+ public:
+  // Starts Xvfb (1600 × 1000, 24 bits) and connects to it. Throws
+  // std::runtime_error when it does not come up.
+  explicit XvfbDisplay(const std::filesystem::path& output_prefix);
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+  ~XvfbDisplay();
+
+  // The value for DISPLAY, e.g. ":5".
+  const std::string& name() const { return name_; }
+
+  // A mapped top-level window titled `title`, once there is one.
+  std::optional<XWindow> find_shown_window(std::string_view title);
+  std::optional<XWindow> wait_for_shown_window(std::string_view title,
+                                               std::chrono::milliseconds timeout);
+  // Inner width and height.
+  std::pair<int, int> window_size(XWindow window);
+  // How many pixels of the window have each colour (0xRRGGBB).
+  std::map<std::uint32_t, std::size_t> colours(XWindow window);
+  // Asks the window to close, as a window manager does for its close button.
+  void request_close(XWindow window);
+  // Saves the whole screen as a PNG (ImageMagick).
+  void save_screenshot(const std::filesystem::path& file);
+
+ private:
+  std::unique_ptr<trovella::testing::ChildProcess> server_;
+  std::string name_;
+  _XDisplay* connection_ = nullptr;
+};
+
+// Starts `trovella` on `display` with `home` as its home folder (the web
+// view's caches go there), writing its backend into `backend_dir`, with its
+// standard output and error (and the backend's) in `output_prefix`.out and
+// .err. Port 7842 is fixed in the product, so trovella runs in a network
+// namespace of its own, where the port is free whatever else runs here; where
+// the system allows no namespace, the port must be free. Throws
+// std::runtime_error when it is taken.
+std::unique_ptr<trovella::testing::ChildProcess> start_trovella(
+    const std::filesystem::path& trovella, const XvfbDisplay& display,
+    const std::filesystem::path& home, const std::filesystem::path& backend_dir, const std::filesystem::path& output_prefix);
+
+// The id of a running process whose executable is `program`.
+std::optional<long> find_process(const std::filesystem::path& program);
+
+}  // namespace trovella::shell::testing
+
+#endif
