@@ -7,6 +7,7 @@
 #include "main/log.hpp"
 #include "main/routes.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -33,6 +34,7 @@ bool has_page(std::span<const EmbeddedFile> files) {
 int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) {
   // Folders and log first, so that the start line is written even when the
   // command line is bad or the port is taken.
+  platform::ignore_broken_pipes();
   std::filesystem::path exe_dir;
   try {
     exe_dir = platform::executable_path().parent_path();
