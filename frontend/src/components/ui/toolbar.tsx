@@ -1,4 +1,5 @@
-import type { ReactNode } from "react";
+import { useMemo, type ReactNode } from "react";
+import type { Tag } from "../../lib/types";
 
 // The strip above a library screen and its controls.
 
@@ -64,4 +65,16 @@ export function RefreshButton({ title, onClick }: { title: string; onClick: () =
       ↺
     </button>
   );
+}
+
+type TagSelectProps = { tags: readonly Tag[]; value: string; onChange: (value: string) => void };
+
+/** The tag filter, present only when the server has tags; an option's value is the tag id. */
+export function TagSelect({ tags, value, onChange }: TagSelectProps) {
+  const options = useMemo<SelectOption[]>(
+    () => [{ value: "", label: "All tags" }, ...tags.map((tag) => ({ value: String(tag.id), label: tag.label }))],
+    [tags],
+  );
+  if (tags.length === 0) return null;
+  return <SelectBox label="Tag" value={value} options={options} onChange={onChange} />;
 }

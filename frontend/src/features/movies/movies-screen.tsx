@@ -5,6 +5,7 @@ import {
   SearchBox,
   SelectBox,
   Toolbar,
+  TagSelect,
   ToolbarCounter,
   type SelectOption,
 } from "../../components/ui/toolbar";
@@ -48,10 +49,6 @@ export function MoviesScreen() {
     () => [{ value: "", label: "All genres" }, ...genres.map((g) => ({ value: g, label: g }))],
     [genres],
   );
-  const tagOptions = useMemo<SelectOption[]>(
-    () => [{ value: "", label: "All tags" }, ...tags.map((t) => ({ value: String(t.id), label: t.label }))],
-    [tags],
-  );
 
   if (loading) return <LoadingScreen text=" Loading movies from Radarr… (first load may take a moment)" />;
   if (error) return <ErrorScreen text={`Error: ${error}. Check Radarr settings.`} />;
@@ -62,7 +59,7 @@ export function MoviesScreen() {
         <SearchBox placeholder="Search movies…" value={search} onChange={setSearch} />
         <SelectBox label="Genre" value={genre} options={genreOptions} onChange={setGenre} />
         <SelectBox label="Sort" value={sortKey} options={MOVIE_SORT_OPTIONS} onChange={setSortKey} />
-        {tags.length > 0 && <SelectBox label="Tag" value={tag} options={tagOptions} onChange={setTag} />}
+        <TagSelect tags={tags} value={tag} onChange={setTag} />
         <div className="flex-1" />
         <ToolbarCounter>
           {shown.length} movies · {selectedMovies.length} selected

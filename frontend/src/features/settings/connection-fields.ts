@@ -21,12 +21,15 @@ export type ConnectionCardSpec = {
 };
 
 const HOST: ConnectionField = { key: "host", label: "Host / IP", placeholder: "192.168.1.x" };
-const API_KEY: ConnectionField = {
-  key: "api_key",
-  label: "API Key",
-  secret: true,
-  placeholder: "Settings → General → API Key",
-};
+const port = (placeholder: string): ConnectionField => ({ key: "port", label: "Port", placeholder });
+
+/** Sonarr and Radarr are reached the same way: host, port, API key and an optional base URL. */
+const serviceFields = (defaultPort: string, baseUrl: string): ConnectionField[] => [
+  HOST,
+  port(defaultPort),
+  { key: "api_key", label: "API Key", secret: true, placeholder: "Settings → General → API Key" },
+  { key: "base_url", label: "Base URL (optional)", placeholder: baseUrl },
+];
 
 export const CONNECTION_CARDS: readonly ConnectionCardSpec[] = [
   {
@@ -36,7 +39,7 @@ export const CONNECTION_CARDS: readonly ConnectionCardSpec[] = [
     subtitle: "Watch history filtering",
     fields: [
       HOST,
-      { key: "port", label: "Port", placeholder: "32400" },
+      port("32400"),
       {
         key: "token",
         label: "Plex Token",
@@ -52,12 +55,7 @@ export const CONNECTION_CARDS: readonly ConnectionCardSpec[] = [
     title: "Sonarr",
     icon: "📺",
     subtitle: "TV show file paths",
-    fields: [
-      HOST,
-      { key: "port", label: "Port", placeholder: "8989" },
-      API_KEY,
-      { key: "base_url", label: "Base URL (optional)", placeholder: "/sonarr" },
-    ],
+    fields: serviceFields("8989", "/sonarr"),
     test: (config) => testSonarr(config.sonarr),
   },
   {
@@ -65,12 +63,7 @@ export const CONNECTION_CARDS: readonly ConnectionCardSpec[] = [
     title: "Radarr",
     icon: "🎬",
     subtitle: "Movie file paths",
-    fields: [
-      HOST,
-      { key: "port", label: "Port", placeholder: "7878" },
-      API_KEY,
-      { key: "base_url", label: "Base URL (optional)", placeholder: "/radarr" },
-    ],
+    fields: serviceFields("7878", "/radarr"),
     test: (config) => testRadarr(config.radarr),
   },
 ];

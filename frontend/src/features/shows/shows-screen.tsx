@@ -5,8 +5,8 @@ import {
   SearchBox,
   SelectBox,
   Toolbar,
+  TagSelect,
   ToolbarCounter,
-  type SelectOption,
 } from "../../components/ui/toolbar";
 import type { Episode } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
@@ -30,10 +30,6 @@ export function ShowsScreen() {
     () => visibleShows(shows, { search, tag, minSizeGb, sortKey }),
     [shows, search, tag, minSizeGb, sortKey],
   );
-  const tagOptions = useMemo<SelectOption[]>(
-    () => [{ value: "", label: "All tags" }, ...tags.map((t) => ({ value: String(t.id), label: t.label }))],
-    [tags],
-  );
   const onEpisodesLoaded = useCallback(
     (seriesId: number, episodes: Episode[]) => setEpisodesBySeries((map) => ({ ...map, [seriesId]: episodes })),
     [],
@@ -48,7 +44,7 @@ export function ShowsScreen() {
       <Toolbar>
         <SearchBox placeholder="Search shows…" value={search} onChange={setSearch} />
         <SelectBox label="Sort" value={sortKey} options={SHOW_SORT_OPTIONS} onChange={setSortKey} />
-        {tags.length > 0 && <SelectBox label="Tag" value={tag} options={tagOptions} onChange={setTag} />}
+        <TagSelect tags={tags} value={tag} onChange={setTag} />
         <SelectBox label="Size" value={minSizeGb} options={SIZE_OPTIONS} onChange={setMinSizeGb} />
         <div className="flex-1" />
         <ToolbarCounter>
