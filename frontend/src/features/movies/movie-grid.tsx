@@ -19,20 +19,23 @@ function useViewport() {
   const scrollRef = useRef<HTMLDivElement>(null);
   const gridRef = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<Viewport>({ width: 0, height: 0, top: 0 });
+  const measureRef = useRef(() => {});
 
   useLayoutEffect(() => {
     const scroller = scrollRef.current!;
     const grid = gridRef.current!;
-    const measure = () =>
-      setViewport((previous) => {
-        const next = {
-          width: grid.getBoundingClientRect().width,
-          height: scroller.clientHeight,
-          top: scroller.scrollTop - GRID_PADDING,
-        };
-        const same = next.width === previous.width && next.height === previous.height && next.top === previous.top;
-        return same ? previous : next;
-      });
+    const measure = (measureRef.current = () => {
+      const next = {
+        width: grid.getBoundingClientRect().width,
+        height: scroller.clientHeight,
+        top: scroller.scrollTop - GRID_PADDING,
+      };
+      setViewport((previous) =>
+        next.width === previous.width && next.height === previous.height && next.top === previous.top
+          ? previous
+          : next,
+      );
+    });
     measure();
     let frame = 0;
     const onScroll = () => {
@@ -52,7 +55,7 @@ function useViewport() {
     };
   }, []);
 
-  return { scrollRef, gridRef, viewport };
+  return { scrollRef, gridRef, viewport, measure: measureRef };
 }
 
 /**
@@ -61,7 +64,7 @@ function useViewport() {
  * and the layout are those of the complete grid.
  */
 export function MovieGrid({ movies, selectedIds, watchedMovies, onToggle }: MovieGridProps) {
-  const { scrollRef, gridRef, viewport } = useViewport();
+  const { scrollRef, gridRef, viewport, measure } = useViewport();
   const [measuredRowHeight, setMeasuredRowHeight] = useState(0);
   const columns = columnCount(viewport.width);
   const rowHeight = measuredRowHeight || estimatedRowHeight(viewport.width, columns);
@@ -72,6 +75,9 @@ export function MovieGrid({ movies, selectedIds, watchedMovies, onToggle }: Movi
     top: viewport.top,
     viewportHeight: viewport.height,
   });
+
+  // A shorter list may pull the scroll position up without a scroll event.
+  useLayoutEffect(() => measure.current(), [measure, totalHeight]);
 
   const hasCards = end > first;
   useLayoutEffect(() => {
