@@ -3,13 +3,13 @@
 #include "platform/files.hpp"
 #include "platform/volumes.hpp"
 #include "services/failure_text.hpp"
+#include "services/text_case.hpp"
 #include "services/video_files.hpp"
 
 #include <boost/describe/class.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -82,11 +82,6 @@ BOOST_DESCRIBE_STRUCT(Library, (), (shows, totalBytes, path))
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(path, ec);
-}
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // Orders by name with letter case ignored; equal names keep their order.

@@ -1,7 +1,8 @@
 #include "services/video_files.hpp"
 
+#include "services/text_case.hpp"
+
 #include <algorithm>
-#include <cctype>
 
 namespace trovella::storage {
 
@@ -37,9 +38,7 @@ void walk(Folder& folder, const std::function<void(const Folder&)>& visit) {
 bool is_video_file(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.find_first_not_of('.') >= dot) return false;
-  std::string extension(name.substr(dot));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string extension = lower_ascii(name.substr(dot));
   return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), extension) !=
          VIDEO_EXTENSIONS.end();
 }
