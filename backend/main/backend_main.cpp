@@ -46,8 +46,8 @@ int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) 
   config::ConfigStore config_store(exe_dir / "config.json",
                                    config::SecretBox(config::SecretBox::default_key_path()));
   boost::asio::io_context loop(1);
-  // After the loop, so that copies still under way can report to it until
-  // they end.
+  // Declared after the loop, so it goes first: it waits for the copies under
+  // way, which report to the loop.
   services::CopyService copy_service;
   AppState app{config_store, ui_files, copy_service};
   boost::asio::thread_pool pool(kWorkerThreads);
