@@ -17,6 +17,8 @@ PACKAGES=(
   nodejs npm
   # tests: a real browser and a real window
   chromium xvfb xdotool x11-apps imagemagick procps psmisc
+  # the colour emoji in the UI's labels and tabs
+  fonts-noto-color-emoji
   # the window tests run the shell in a network namespace of its own
   util-linux iproute2
 )

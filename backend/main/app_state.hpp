@@ -4,6 +4,7 @@
 
 #include "config/config_store.hpp"
 #include "main/embedded_ui.hpp"
+#include "services/copy_service.hpp"
 
 #include <span>
 
@@ -13,6 +14,7 @@ struct AppState {
   config::ConfigStore& config_store;
   // The web UI's built files; empty when the backend carries no UI.
   std::span<const EmbeddedFile> ui_files;
+  services::CopyService& copy_service;
 };
 
 }  // namespace trovella

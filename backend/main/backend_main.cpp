@@ -7,6 +7,7 @@
 #include "main/log.hpp"
 #include "main/routes.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -33,6 +34,7 @@ bool has_page(std::span<const EmbeddedFile> files) {
 int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) {
   // Folders and log first, so that the start line is written even when the
   // command line is bad or the port is taken.
+  platform::ignore_broken_pipes();
   std::filesystem::path exe_dir;
   try {
     exe_dir = platform::executable_path().parent_path();
@@ -45,8 +47,11 @@ int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) 
 
   config::ConfigStore config_store(exe_dir / "config.json",
                                    config::SecretBox(config::SecretBox::default_key_path()));
-  AppState app{config_store, ui_files};
   boost::asio::io_context loop(1);
+  // Declared after the loop, so it goes first: it waits for the copies under
+  // way, which report to the loop.
+  services::CopyService copy_service;
+  AppState app{config_store, ui_files, copy_service};
   boost::asio::thread_pool pool(kWorkerThreads);
   http::Server server(loop, pool, http::Router(backend_routes(has_page(ui_files))), app,
                       {.print_access_lines = true});

@@ -1,7 +1,9 @@
 #include "main/routes.hpp"
 
 #include "main/web_ui.hpp"
+#include "routers/queue.hpp"
 #include "routers/settings.hpp"
+#include "routers/storage.hpp"
 
 namespace trovella {
 
@@ -13,6 +15,11 @@ std::vector<http::Route> backend_routes(bool with_ui) {
   std::vector<http::Route> routes = {
       {{Verb::get}, "/api/settings", &settings_routes::get_settings},
       {{Verb::post}, "/api/settings", &settings_routes::save_settings},
+      {{Verb::get}, "/api/storage/disk", &storage_routes::get_disk_info},
+      {{Verb::get}, "/api/storage/library", &storage_routes::get_library},
+      {{Verb::get}, "/api/storage/scan", &storage_routes::scan_directory},
+      {{Verb::post}, "/api/queue/check", &queue_routes::check_queue},
+      {{Verb::post}, "/api/queue/start", &queue_routes::start_queue},
       {{Verb::get}, "/api/health", &web_ui::health},
   };
   if (with_ui) {

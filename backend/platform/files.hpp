@@ -2,6 +2,7 @@
 #ifndef TROVELLA_PLATFORM_FILES_HPP
 #define TROVELLA_PLATFORM_FILES_HPP
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ bool create_private_file(const std::filesystem::path& path, std::string_view con
 // Creates `dir` and its missing parents; folders created here are accessible
 // to the owner only. Throws std::system_error.
 void create_private_directories(const std::filesystem::path& dir);
+
+// The size the file system records for what is at `path` (links followed),
+// whatever its kind: a pipe has size 0, unlike in std::filesystem::file_size.
+// Throws std::filesystem::filesystem_error.
+std::int64_t file_size(const std::filesystem::path& path);
 
 // Reads a whole file. Throws std::system_error.
 std::string read_file(const std::filesystem::path& path);

@@ -1,52 +1,15 @@
 #include "platform/files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/posix_fd.hpp"
 
-#include <cerrno>
-#include <system_error>
+#include <sys/stat.h>
 
 namespace trovella::platform {
 
-namespace {
-
-[[noreturn]] void throw_errno(const std::string& what, const std::filesystem::path& path) {
-  throw std::system_error(errno, std::generic_category(), what + " " + path.string());
-}
-
-// Owns a file descriptor; closes it on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a failing close is seen.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-void write_all(int fd, std::string_view content, const std::filesystem::path& path) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw_errno("cannot write", path);
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-void sync_directory(const std::filesystem::path& dir) {
-  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
-}
-
-}  // namespace
+using posix::Fd;
+using posix::sync_directory;
+using posix::throw_errno;
+using posix::write_all;
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   std::string temp = path.string() + ".XXXXXX";
@@ -86,6 +49,12 @@ void create_private_directories(const std::filesystem::path& dir) {
   if (dir.empty() || std::filesystem::is_directory(dir)) return;
   create_private_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) throw_errno("cannot create", dir);
+}
+
+std::int64_t file_size(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw_errno("cannot read the size of", path);
+  return static_cast<std::int64_t>(status.st_size);
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -23,9 +23,11 @@ bool has_page(std::span<const EmbeddedFile> files) {
 TestBackend::TestBackend(std::span<const EmbeddedFile> ui_files)
     : TestBackend(backend_routes(has_page(ui_files)), ui_files) {}
 
-TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files)
+TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files,
+                         services::CopyPacing copy_pacing)
     : config_store_(dir_ / "config.json", config::SecretBox(dir_ / "keys" / "secret.key")),
-      app_{config_store_, ui_files},
+      copy_service_(copy_pacing),
+      app_{config_store_, ui_files, copy_service_},
       server_(loop_, pool_, http::Router(std::move(routes)), app_) {
   port_ = server_.listen(0);
   thread_ = std::thread([this] { loop_.run(); });

@@ -8,6 +8,7 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "main/app_state.hpp"
+#include "services/copy_service.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -27,7 +28,8 @@ class TestBackend {
   // a page).
   explicit TestBackend(std::span<const EmbeddedFile> ui_files = {});
   // A route table of the test's own.
-  explicit TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files = {});
+  explicit TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files = {},
+                       services::CopyPacing copy_pacing = {});
   TestBackend(const TestBackend&) = delete;
   TestBackend& operator=(const TestBackend&) = delete;
   ~TestBackend();
@@ -41,8 +43,9 @@ class TestBackend {
  private:
   TempDir dir_;
   config::ConfigStore config_store_;
-  AppState app_;
   boost::asio::io_context loop_{1};
+  services::CopyService copy_service_;  // destroyed before the loop it reports to
+  AppState app_;
   boost::asio::thread_pool pool_{4};
   http::Server server_;
   std::uint16_t port_ = 0;

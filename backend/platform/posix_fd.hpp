@@ -1,0 +1,57 @@
+// Helpers shared by the POSIX implementations of the platform layer.
+#ifndef TROVELLA_PLATFORM_POSIX_FD_HPP
+#define TROVELLA_PLATFORM_POSIX_FD_HPP
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace trovella::platform::posix {
+
+// Throws the failure that `errno` names, with the file it concerns.
+[[noreturn]] inline void throw_errno(const std::string& what, const std::filesystem::path& path) {
+  throw std::filesystem::filesystem_error(what, path,
+                                          std::error_code(errno, std::generic_category()));
+}
+
+// Owns a file descriptor; closes it on every path.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now so that a failing close is seen.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+inline void write_all(int fd, std::string_view content, const std::filesystem::path& path) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_errno("cannot write", path);
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Makes a rename or a new entry in `dir` durable; best effort.
+inline void sync_directory(const std::filesystem::path& dir) {
+  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace trovella::platform::posix
+
+#endif

@@ -1,0 +1,27 @@
+// Routes under /api/queue: what a copy run would need, and the run itself
+// with its progress stream.
+#ifndef TROVELLA_ROUTERS_QUEUE_HPP
+#define TROVELLA_ROUTERS_QUEUE_HPP
+
+#include "http/request_context.hpp"
+#include "http/response.hpp"
+#include "http/response_stream.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+namespace trovella::queue_routes {
+
+// POST /api/queue/check: bytes needed and skipped, and which files are
+// already at their destination. Reads file sizes only.
+boost::asio::awaitable<http::Response> check_queue(http::RequestContext& context);
+
+// POST /api/queue/start: copies the items one after another and streams
+// "data: {json}\n\n" events: per item "start", "progress"..., then "skipped",
+// "done" or "error"; "complete" at the end. When the client goes away the run
+// stops: no further event, no further copy.
+boost::asio::awaitable<void> start_queue(http::RequestContext& context,
+                                         http::ResponseStream& stream);
+
+}  // namespace trovella::queue_routes
+
+#endif

@@ -1,0 +1,287 @@
+#include "routers/queue.hpp"
+
+#include "main/routes.hpp"
+#include "testing/http_test_client.hpp"
+#include "testing/test_backend.hpp"
+
+#include <boost/asio/write.hpp>
+#include <boost/json.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace trovella {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using testing::HttpTestClient;
+using testing::LogCapture;
+using testing::TempDir;
+using testing::TestBackend;
+using testing::write_file;
+
+json::object item(std::string id, std::string label, const fs::path& src, const fs::path& dest_dir,
+                  std::string relative_path) {
+  return {{"id", id}, {"label", label}, {"src_path", src.string()},
+          {"dest_dir", dest_dir.string()}, {"relative_path", relative_path}};
+}
+
+std::string queue_body(json::array items, json::object options = {}) {
+  options["items"] = std::move(items);
+  return json::serialize(options);
+}
+
+std::string raw_post(std::uint16_t port, std::string_view target, std::string_view body) {
+  return fmt::format(
+      "POST {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nContent-Type: application/json\r\n"
+      "Content-Length: {}\r\n\r\n{}",
+      target, port, body.size(), body);
+}
+
+// The events of a stream body, each checked for its framing.
+std::vector<json::object> events_of(std::string_view body) {
+  std::vector<json::object> events;
+  while (!body.empty()) {
+    std::size_t end = body.find("\n\n");
+    EXPECT_TRUE(body.starts_with("data: ") && end != std::string_view::npos) << body;
+    if (end == std::string_view::npos) break;
+    events.push_back(json::parse(body.substr(6, end - 6)).as_object());
+    body.remove_prefix(end + 2);
+  }
+  return events;
+}
+
+// The event types, runs of "progress" counted once.
+std::vector<std::string> outline(const std::vector<json::object>& events) {
+  std::vector<std::string> types;
+  for (const auto& event : events) {
+    std::string type(event.at("type").as_string());
+    if (type != "progress" || types.empty() || types.back() != "progress") types.push_back(type);
+  }
+  return types;
+}
+
+// The queue's log lines without their time: "[INFO] text".
+std::vector<std::string> queue_lines(const LogCapture& log) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.lines()) {
+    std::size_t at = line.find("] queue: ");
+    if (at == std::string::npos) continue;
+    std::size_t level = line.rfind('[', at);
+    lines.push_back(line.substr(level, at + 1 - level) + " " + line.substr(at + 9));
+  }
+  return lines;
+}
+
+// Reads from the socket until `wanted` has arrived (or, when empty, until the
+// server closes); gives what arrived.
+std::string read_until(asio::ip::tcp::socket& socket, std::string_view wanted) {
+  std::string received;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char buffer[4096];
+  while (wanted.empty() || received.find(wanted) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{socket.native_handle(), POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      ADD_FAILURE() << "timed out waiting for " << wanted;
+      break;
+    }
+    boost::system::error_code ec;
+    std::size_t n = socket.read_some(asio::buffer(buffer), ec);
+    if (ec) break;
+    received.append(buffer, n);
+  }
+  return received;
+}
+
+TEST(QueueCheck, CountsFromFileSizes) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "srv" / "same.mkv", "0123456789");
+  write_file(dir / "out" / "same.mkv", "abcdefghij");  // same size, other content
+  write_file(dir / "srv" / "other.mkv", "0123456789");
+  write_file(dir / "out" / "other.mkv", "01234");  // a copy broken off
+  write_file(dir / "out" / "gone-here.mkv", "x");
+  write_file(dir / "srv" / "movie.mkv", "0123");
+  json::array items{
+      item("ep-1", "Same", "/nas/same.mkv", dir / "out", "same.mkv"),
+      item("ep-2", "Other", "/nas/other.mkv", dir / "out", "other.mkv"),
+      item("ep-3", "Gone, file at dest", "/nas/gone-here.mkv", dir / "out", "gone-here.mkv"),
+      item("ep-4", "Gone, nothing at dest", "/nas/gone.mkv", dir / "out", "gone.mkv"),
+      item("movie-12", "Movie", "/movies/movie.mkv", dir / "out", "movie.mkv"),
+      item("Movie-12", "Not a movie id", "/movies/movie.mkv", dir / "out", "movie.mkv"),
+  };
+  json::object maps{{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", (dir / "srv").string()},
+                    {"radarr_remote_prefix", "/movies"}, {"radarr_local_prefix", (dir / "srv").string()}};
+  constexpr std::string_view kExists =
+      R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false}})";
+
+  auto response = testing::post(backend.port(), "/api/queue/check", queue_body(items, maps));
+  EXPECT_EQ(response.result_int(), 200);
+  EXPECT_EQ(response[boost::beast::http::field::content_type], "application/json");
+  EXPECT_EQ(response.body(),
+            std::string(R"({"needed_bytes":14,"skipped_bytes":10,"skipped_count":2,)") + std::string(kExists));
+
+  maps["skip_existing"] = false;
+  response = testing::post(backend.port(), "/api/queue/check", queue_body(items, maps));
+  EXPECT_EQ(response.body(),
+            std::string(R"({"needed_bytes":24,"skipped_bytes":0,"skipped_count":0,)") + std::string(kExists));
+
+  response = testing::post(backend.port(), "/api/queue/check", queue_body({}));
+  EXPECT_EQ(response.body(), R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{}})");
+  EXPECT_EQ(fs::file_size(dir / "out" / "other.mkv"), 5u) << "the check touches no file";
+}
+
+TEST(QueueRoutes, RefuseBodiesThatDoNotFit) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "a.mkv", "a");
+  json::object incomplete = item("ep-1", "A", dir / "a.mkv", dir / "out", "a.mkv");
+  incomplete.erase("dest_dir");
+  for (std::string_view route : {"/api/queue/check", "/api/queue/start"}) {
+    auto response = testing::post(backend.port(), route, queue_body({incomplete}));
+    EXPECT_EQ(response.result_int(), 422) << route;
+    EXPECT_EQ(json::parse(response.body()).at("detail").at(0).at("loc"),
+              (json::array{"body", "items", 0, "dest_dir"}));
+    EXPECT_EQ(testing::post(backend.port(), route, R"({"items": [], "skip_existing": null})").result_int(), 422);
+    EXPECT_EQ(testing::post(backend.port(), route, "{}").result_int(), 422);
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST(QueueStart, StreamFramingToTheByte) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "out" / "show.mkv", "same");
+  write_file(dir / "show.mkv", "same");
+  json::array items{item("movie-7", "Amélie ✓", "/nas/movies/Amelie.mkv", dir / "out", "Amelie.mkv"),
+                    item("ep-2", "Show", dir / "show.mkv", dir / "out", "show.mkv")};
+  std::string body = queue_body(items, {{"radarr_remote_prefix", "/NAS"}, {"radarr_local_prefix", dir.path().string()}});
+
+  std::string missing = (dir / "movies" / "Amelie.mkv").string();
+  auto chunk = [](std::string event) { return fmt::format("{:x}\r\n{}\r\n", event.size(), event); };
+  std::string expected =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
+      "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+      chunk(R"(data: {"type": "start", "id": "movie-7", "label": "Am\u00e9lie \u2713"})" "\n\n") +
+      chunk(R"(data: {"type": "error", "id": "movie-7", "message": "Source file not found: )" + missing + "\"}\n\n") +
+      chunk(R"(data: {"type": "start", "id": "ep-2", "label": "Show"})" "\n\n") +
+      chunk(R"(data: {"type": "skipped", "id": "ep-2"})" "\n\n") +
+      chunk(R"(data: {"type": "complete"})" "\n\n") + "0\r\n\r\n";
+  HttpTestClient client(backend.port());
+  EXPECT_EQ(client.exchange_raw(raw_post(backend.port(), "/api/queue/start", body)), expected);
+}
+
+TEST(QueueStart, FailingItemDoesNotStopTheRun) {
+  TestBackend backend;
+  LogCapture log;
+  TempDir dir;
+  write_file(dir / "srv" / "a.mkv", "first file");
+  write_file(dir / "srv" / "c.mkv", "third");
+  fs::path out = dir / "out";
+  json::array items{item("ep-1", "A", "/nas/a.mkv", out, "A/a.mkv"),
+                    item("ep-2", "B", "/nas/b.mkv", out, "B/b.mkv"),
+                    item("ep-3", "C", "/nas/c.mkv", out, "C/c.mkv")};
+  std::string srv = (dir / "srv").string();
+  auto response = testing::post(backend.port(), "/api/queue/start",
+                                queue_body(items, {{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", srv}}));
+  EXPECT_EQ(response.result_int(), 200);
+  EXPECT_EQ(response[boost::beast::http::field::content_type], "text/event-stream; charset=utf-8");
+
+  auto events = events_of(response.body());
+  EXPECT_EQ(outline(events), (std::vector<std::string>{"start", "progress", "done", "start", "error",
+                                                       "start", "progress", "done", "complete"}));
+  for (const auto& event : events)
+    if (event.at("type") == "progress") EXPECT_EQ(event.at("percent"), 100);
+  EXPECT_EQ(testing::read_file(out / "A" / "a.mkv"), "first file");
+  EXPECT_EQ(testing::read_file(out / "C" / "c.mkv"), "third");
+
+  std::string missing = srv + "/b.mkv";
+  EXPECT_EQ(queue_lines(log),
+            (std::vector<std::string>{
+                "[INFO] Queue started: 3 items",
+                "[DEBUG] Radarr mapping: '' -> ''",
+                "[DEBUG] Sonarr mapping: '/nas' -> '" + srv + "'",
+                "[INFO] [A] src_raw='/nas/a.mkv' -> src='" + srv + "/a.mkv' -> dest='" + (out / "A/a.mkv").string() + "'",
+                "[INFO] [A] DONE",
+                "[INFO] [B] src_raw='/nas/b.mkv' -> src='" + missing + "' -> dest='" + (out / "B/b.mkv").string() + "'",
+                "[ERROR] [B] ERROR: Source file not found: " + missing,
+                "[INFO] [C] src_raw='/nas/c.mkv' -> src='" + srv + "/c.mkv' -> dest='" + (out / "C/c.mkv").string() + "'",
+                "[INFO] [C] DONE",
+            }));
+}
+
+TEST(QueueStart, LargeFileReportsProgressInOrder) {
+  TestBackend backend(backend_routes(false), {},
+                      {.chunk_size = 64 * 1024, .progress_interval = std::chrono::milliseconds(0)});
+  TempDir dir;
+  std::string content(1024 * 1024, 'v');
+  write_file(dir / "big.mkv", content);
+  auto response = testing::post(backend.port(), "/api/queue/start",
+                                queue_body({item("ep-1", "Big", dir / "big.mkv", dir / "out", "big.mkv")}));
+  std::vector<std::int64_t> percents;
+  for (const auto& event : events_of(response.body()))
+    if (event.at("type") == "progress") percents.push_back(event.at("percent").as_int64());
+  ASSERT_GE(percents.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_LT(percents.front(), 100);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(testing::read_file(dir / "out" / "big.mkv"), content);
+}
+
+// The client goes away while the first of two items is being copied: the run
+// stops at once, the copy under way still completes its file, and its result
+// is neither logged nor sent.
+TEST(QueueStart, AbortLetsTheCopyUnderWayFinish) {
+  TestBackend backend;
+  LogCapture log;
+  TempDir dir;
+  // A pipe as source keeps the first copy going for as long as the test wants.
+  ASSERT_EQ(::mkfifo((dir / "first.mkv").c_str(), 0600), 0);
+  write_file(dir / "second.mkv", "second");
+  json::array items{item("ep-1", "First", dir / "first.mkv", dir / "out", "first.mkv"),
+                    item("ep-2", "Second", dir / "second.mkv", dir / "out", "second.mkv")};
+
+  HttpTestClient client(backend.port());
+  asio::write(client.socket(), asio::buffer(raw_post(backend.port(), "/api/queue/start", queue_body(items))));
+  int feed = ::open((dir / "first.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
+  ASSERT_GE(feed, 0);
+  ASSERT_EQ(::write(feed, "first part, ", 12), 12);
+  std::string received = read_until(client.socket(), R"({"type": "progress", "id": "ep-1")");
+
+  client.socket().shutdown(asio::ip::tcp::socket::shutdown_send);
+  received += read_until(client.socket(), "");
+  EXPECT_EQ(received.find("done"), std::string::npos) << received;
+  EXPECT_EQ(received.find("ep-2"), std::string::npos) << received;
+
+  ASSERT_EQ(::write(feed, "rest", 4), 4);
+  ::close(feed);
+  for (int i = 0; i < 1000 && !fs::exists(dir / "out" / "first.mkv"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(testing::read_file(dir / "out" / "first.mkv"), "first part, rest");
+
+  // Another run for the same destination waits until the abandoned copy has
+  // ended, so its result would have been logged by now.
+  write_file(dir / "again.mkv", "first part, rest");
+  auto again = testing::post(backend.port(), "/api/queue/start",
+                             queue_body({item("ep-1", "Again", dir / "again.mkv", dir / "out", "first.mkv")}));
+  EXPECT_EQ(outline(events_of(again.body())), (std::vector<std::string>{"start", "skipped", "complete"}));
+
+  EXPECT_FALSE(fs::exists(dir / "out" / "second.mkv"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "first.mkv.part"));
+  for (const std::string& line : queue_lines(log)) {
+    EXPECT_EQ(line.find("[First] DONE"), std::string::npos);
+    EXPECT_EQ(line.find("Second"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace trovella

@@ -1,0 +1,181 @@
+#include "routers/storage.hpp"
+
+#include "platform/files.hpp"
+#include "platform/volumes.hpp"
+#include "services/failure_text.hpp"
+#include "services/text_case.hpp"
+#include "services/video_files.hpp"
+
+#include <boost/describe/class.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trovella::storage_routes {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PathQuery {
+  std::string path;
+  static constexpr std::array<std::string_view, 1> required_members{"path"};
+};
+BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
+
+struct DiskInfo {
+  std::int64_t totalBytes = 0;
+  std::int64_t usedBytes = 0;
+  std::int64_t freeBytes = 0;
+  std::string path;
+};
+BOOST_DESCRIBE_STRUCT(DiskInfo, (), (totalBytes, usedBytes, freeBytes, path))
+
+struct ScannedFile {
+  std::string name;
+  std::string path;
+  std::string relativePath;
+  std::int64_t sizeBytes = 0;
+};
+BOOST_DESCRIBE_STRUCT(ScannedFile, (), (name, path, relativePath, sizeBytes))
+
+struct ScanResult {
+  std::int64_t fileCount = 0;
+  std::int64_t totalBytes = 0;
+  std::vector<ScannedFile> files;
+  std::string path;
+};
+BOOST_DESCRIBE_STRUCT(ScanResult, (), (fileCount, totalBytes, files, path))
+
+struct LibraryFile {
+  std::string name;
+  std::int64_t sizeBytes = 0;
+};
+BOOST_DESCRIBE_STRUCT(LibraryFile, (), (name, sizeBytes))
+
+struct LibrarySeason {
+  std::string name;
+  std::int64_t sizeBytes = 0;
+  std::vector<LibraryFile> files;
+};
+BOOST_DESCRIBE_STRUCT(LibrarySeason, (), (name, sizeBytes, files))
+
+struct LibraryShow {
+  std::string name;
+  std::int64_t sizeBytes = 0;
+  std::vector<LibrarySeason> seasons;
+};
+BOOST_DESCRIBE_STRUCT(LibraryShow, (), (name, sizeBytes, seasons))
+
+struct Library {
+  std::vector<LibraryShow> shows;
+  std::int64_t totalBytes = 0;
+  std::string path;
+};
+BOOST_DESCRIBE_STRUCT(Library, (), (shows, totalBytes, path))
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Orders by name with letter case ignored; equal names keep their order.
+template <class Entry>
+void sort_by_name(std::vector<Entry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return lower_ascii(a.name) < lower_ascii(b.name);
+  });
+}
+
+// The entry named `name`, added at the end when it is new.
+template <class Entry>
+Entry& entry_named(std::vector<Entry>& entries, const std::string& name) {
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const Entry& entry) { return entry.name == name; });
+  if (it != entries.end()) return *it;
+  return entries.emplace_back(Entry{.name = name});
+}
+
+}  // namespace
+
+http::Response get_disk_info(http::RequestContext& context) {
+  auto query = context.query<PathQuery>();
+  try {
+    platform::VolumeSpace space = platform::volume_space(query.path);
+    return http::json_response(
+        http::Status::ok, DiskInfo{.totalBytes = space.total_bytes,
+                                   .usedBytes = space.total_bytes - space.free_bytes,
+                                   .freeBytes = space.free_bytes,
+                                   .path = query.path});
+  } catch (const fs::filesystem_error& e) {
+    if (e.code() == std::errc::no_such_file_or_directory || e.code() == std::errc::not_a_directory)
+      return http::detail_response(http::Status::not_found, "Path not found: " + query.path);
+    return http::detail_response(http::Status::internal_server_error,
+                                 services::failure_text(std::current_exception()));
+  }
+}
+
+http::Response scan_directory(http::RequestContext& context) {
+  auto query = context.query<PathQuery>();
+  ScanResult result{.path = query.path};
+  if (exists(query.path)) {
+    std::string base = query.path;
+    if (!base.ends_with('/')) base += '/';
+    // A file whose size cannot be read (gone since the listing, a dangling
+    // link) fails the request.
+    storage::walk_folders(query.path, [&](const storage::Folder& folder) {
+      std::string relative_folder;
+      for (const std::string& name : folder.names_from_root) relative_folder += name + '/';
+      for (const std::string& name : folder.file_names) {
+        if (!storage::is_video_file(name)) continue;
+        std::string relative = relative_folder + name;
+        ScannedFile& file = result.files.emplace_back(ScannedFile{
+            .name = name, .path = base + relative, .relativePath = relative,
+            .sizeBytes = platform::file_size(folder.path / name)});
+        result.totalBytes += file.sizeBytes;
+      }
+    });
+  }
+  result.fileCount = static_cast<std::int64_t>(result.files.size());
+  return http::json_response(http::Status::ok, result);
+}
+
+http::Response get_library(http::RequestContext& context) {
+  auto query = context.query<PathQuery>();
+  Library library{.path = query.path};
+  if (exists(query.path)) {
+    storage::walk_folders(query.path, [&](const storage::Folder& folder) {
+      // Files directly in the folder asked for belong to no series; files
+      // deeper than a season folder join that season.
+      if (folder.names_from_root.empty()) return;
+      const std::string& series = folder.names_from_root[0];
+      const std::string& season =
+          folder.names_from_root.size() >= 2 ? folder.names_from_root[1] : "Episodes";
+      std::vector<std::string> names = folder.file_names;
+      std::sort(names.begin(), names.end());
+      for (const std::string& name : names) {
+        if (!storage::is_video_file(name)) continue;
+        std::int64_t size = platform::file_size(folder.path / name);
+        LibrarySeason& entry = entry_named(entry_named(library.shows, series).seasons, season);
+        entry.files.push_back({.name = name, .sizeBytes = size});
+      }
+    });
+  }
+  sort_by_name(library.shows);
+  for (LibraryShow& show : library.shows) {
+    sort_by_name(show.seasons);
+    for (LibrarySeason& season : show.seasons) {
+      for (const LibraryFile& file : season.files) season.sizeBytes += file.sizeBytes;
+      show.sizeBytes += season.sizeBytes;
+    }
+    library.totalBytes += show.sizeBytes;
+  }
+  return http::json_response(http::Status::ok, library);
+}
+
+}  // namespace trovella::storage_routes

@@ -1,0 +1,23 @@
+// Routes under /api/storage: what folders on this machine hold and how much
+// room their drives have. They read only; nothing is cached.
+#ifndef TROVELLA_ROUTERS_STORAGE_HPP
+#define TROVELLA_ROUTERS_STORAGE_HPP
+
+#include "http/request_context.hpp"
+#include "http/response.hpp"
+
+namespace trovella::storage_routes {
+
+// GET /api/storage/disk?path=: total, used and free bytes of the path's volume.
+http::Response get_disk_info(http::RequestContext& context);
+
+// GET /api/storage/scan?path=: every video file below the folder, in walk order.
+http::Response scan_directory(http::RequestContext& context);
+
+// GET /api/storage/library?path=: the video files below the folder grouped by
+// series folder and season folder.
+http::Response get_library(http::RequestContext& context);
+
+}  // namespace trovella::storage_routes
+
+#endif

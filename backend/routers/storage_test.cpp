@@ -1,0 +1,144 @@
+#include "routers/storage.hpp"
+
+#include "testing/http_test_client.hpp"
+#include "testing/test_backend.hpp"
+#include "testing/tmpfs_mount.hpp"
+
+#include <boost/json.hpp>
+#include <boost/url/url.hpp>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace trovella {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using testing::TempDir;
+using testing::TestBackend;
+using testing::write_file;
+
+std::string with_path(std::string_view route, std::string_view path) {
+  boost::urls::url target(route);
+  target.params().append({"path", path});
+  return std::string(target.buffer());
+}
+
+json::value get_json(const TestBackend& backend, std::string_view route, std::string_view path,
+                     int status = 200) {
+  auto response = testing::get(backend.port(), with_path(route, path));
+  EXPECT_EQ(response.result_int(), status) << path << ": " << response.body();
+  return json::parse(response.body());
+}
+
+TEST(StorageScan, ListsVideoFilesInWalkOrder) {
+  TestBackend backend;
+  TempDir dir;
+  fs::path root = dir / "TV";
+  for (std::string_view name : {"Film.MKV", "a.b.mp4", "clip.Ts"}) write_file(root / name, "123");
+  for (std::string_view name : {"notes.txt", "Film.mkv.part", "Film.", ".mkv"}) write_file(root / name, "x");
+  write_file(root / "Show" / "e.mkv", "12345");
+  write_file(root / "Show" / "Season 1" / "e2.mkv", "1234567");
+  fs::create_directory_symlink(root / "Show", root / "Linked show");  // not entered
+
+  json::value scan = get_json(backend, "/api/storage/scan", root.string() + "/");
+  EXPECT_EQ(scan.at("fileCount"), 5);
+  EXPECT_EQ(scan.at("totalBytes"), 3 * 3 + 5 + 7);
+  EXPECT_EQ(scan.at("path"), json::value(root.string() + "/"));
+  const json::array& files = scan.at("files").as_array();
+  ASSERT_EQ(files.size(), 5u);
+  std::set<std::string> top;
+  for (std::size_t i = 0; i < 3; ++i) top.insert(std::string(files[i].at("name").as_string()));
+  EXPECT_EQ(top, (std::set<std::string>{"Film.MKV", "a.b.mp4", "clip.Ts"}))
+      << "a folder's own files come before its subfolders'";
+  EXPECT_EQ(files[3], (json::value{{"name", "e.mkv"}, {"path", root.string() + "/Show/e.mkv"},
+                                   {"relativePath", "Show/e.mkv"}, {"sizeBytes", 5}}));
+  EXPECT_EQ(files[4].at("path"), json::value(root.string() + "/Show/Season 1/e2.mkv"));
+  EXPECT_EQ(files[4].at("relativePath"), "Show/Season 1/e2.mkv");
+  EXPECT_EQ(json::serialize(files[4]).find("name"), 2u) << "members in order: name first";
+}
+
+TEST(StorageLibrary, GroupsBySeriesAndSeason) {
+  TestBackend backend;
+  TempDir dir;
+  fs::path root = dir / "TV";
+  write_file(root / "loose.mkv", "1");
+  write_file(root / "Show A" / "e1.mkv", "22");
+  write_file(root / "Show A" / "Season 1" / "e2.mkv", "333");
+  write_file(root / "Show A" / "Season 1" / "Extras" / "e3.mkv", "4444");
+  write_file(root / "Show A" / "Season 1" / "B.mkv", "1");
+  write_file(root / "Show A" / "Season 1" / "a.mkv", "1");
+  write_file(root / "Show A" / "Season 10" / "x.mp4", "1");
+  write_file(root / "Show A" / "Season 2" / "x.mp4", "1");
+  write_file(root / "Only notes" / "notes.txt", "text");
+
+  json::value library = get_json(backend, "/api/storage/library", root.string());
+  json::value expected = json::parse(R"({"shows": [{"name": "Show A", "sizeBytes": 13, "seasons": [
+      {"name": "Episodes", "sizeBytes": 2, "files": [{"name": "e1.mkv", "sizeBytes": 2}]},
+      {"name": "Season 1", "sizeBytes": 9, "files": [{"name": "B.mkv", "sizeBytes": 1},
+          {"name": "a.mkv", "sizeBytes": 1}, {"name": "e2.mkv", "sizeBytes": 3},
+          {"name": "e3.mkv", "sizeBytes": 4}]},
+      {"name": "Season 10", "sizeBytes": 1, "files": [{"name": "x.mp4", "sizeBytes": 1}]},
+      {"name": "Season 2", "sizeBytes": 1, "files": [{"name": "x.mp4", "sizeBytes": 1}]}]}],
+    "totalBytes": 13, "path": ""})");
+  expected.at("path") = root.string();
+  EXPECT_EQ(library, expected);
+}
+
+TEST(StorageLibrary, SeriesSortIgnoringLetterCase) {
+  TestBackend backend;
+  TempDir dir;
+  for (std::string_view series : {"beta", "Alpha", "alpha", "Zulu"}) write_file(dir / "TV" / series / "e.mkv", "1");
+  json::value library = get_json(backend, "/api/storage/library", (dir / "TV").string());
+  std::vector<std::string> names;
+  for (const auto& show : library.at("shows").as_array())
+    names.emplace_back(show.at("name").as_string());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2), (std::set<std::string>{"Alpha", "alpha"}));
+  EXPECT_EQ(names[2], "beta");
+  EXPECT_EQ(names[3], "Zulu");
+}
+
+TEST(StorageRoutes, AbsentPathsAndFilesAnswerEmpty) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "file.mkv", "1");
+  for (std::string path : {(dir / "missing").string(), std::string(), (dir / "file.mkv").string()}) {
+    EXPECT_EQ(get_json(backend, "/api/storage/scan", path),
+              (json::value{{"fileCount", 0}, {"totalBytes", 0}, {"files", json::array{}}, {"path", path}}));
+    EXPECT_EQ(get_json(backend, "/api/storage/library", path),
+              (json::value{{"shows", json::array{}}, {"totalBytes", 0}, {"path", path}}));
+  }
+  for (std::string_view route : {"/api/storage/disk", "/api/storage/scan", "/api/storage/library"}) {
+    auto response = testing::get(backend.port(), route);
+    EXPECT_EQ(response.result_int(), 422) << route;
+    auto problem = json::parse(response.body()).at("detail").at(0);
+    EXPECT_EQ(problem.at("type"), "missing");
+    EXPECT_EQ(problem.at("loc"), (json::array{"query", "path"}));
+  }
+}
+
+TEST(StorageDisk, FiguresOfTheNearestExistingFolder) {
+  TestBackend backend;
+  TempDir dir;
+  testing::TmpfsMount drive(dir / "drive", 4 * 1024 * 1024);
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  write_file(drive.path() / "Movies" / "a.mkv", std::string(100'000, 'a'));
+  fs::space_info space = fs::space(drive.path());
+  auto expected = [&](const std::string& path) {
+    auto total = static_cast<std::int64_t>(space.capacity), free = static_cast<std::int64_t>(space.available);
+    return json::value{{"totalBytes", total}, {"usedBytes", total - free}, {"freeBytes", free}, {"path", path}};
+  };
+  for (std::string path : {drive.path().string(), (drive.path() / "Movies" / "a.mkv").string(),
+                           (drive.path() / "New Folder" / "deeper").string()})
+    EXPECT_EQ(get_json(backend, "/api/storage/disk", path), expected(path));
+  EXPECT_LT(space.available, space.capacity);
+
+  for (std::string path : {"no-such-relative-folder", ""})
+    EXPECT_EQ(get_json(backend, "/api/storage/disk", path, 404),
+              (json::value{{"detail", "Path not found: " + path}}));
+}
+
+}  // namespace
+}  // namespace trovella

@@ -1,0 +1,236 @@
+#include "services/copy_service.hpp"
+
+#include "testing/temp_dir.hpp"
+#include "testing/tmpfs_mount.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_future.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+namespace trovella::services {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using Report = std::pair<std::int64_t, std::int64_t>;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// A CopyService with its own event loop, run on the test's thread.
+class CopyRunner {
+ public:
+  explicit CopyRunner(CopyPacing pacing = {}) : copies_(pacing) {}
+
+  CopyResult copy(const fs::path& src, const fs::path& dest, bool skip_existing = false) {
+    reports.clear();
+    auto on_progress = [this](std::int64_t copied, std::int64_t total) -> asio::awaitable<void> {
+      reports.emplace_back(copied, total);
+      co_return;
+    };
+    auto result = asio::co_spawn(
+        loop_, copies_.copy_file_with_progress(src, dest, on_progress, skip_existing),
+        asio::use_future);
+    loop_.restart();
+    loop_.run();
+    return result.get();
+  }
+
+  CopyService& copies() { return copies_; }
+  asio::io_context& loop() { return loop_; }
+
+  std::vector<Report> reports;
+
+ private:
+  asio::io_context loop_;
+  CopyService copies_;  // after the loop: destroyed first
+};
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+TEST(CopyService, CopiesByteForByteWithReports) {
+  TempDir dir;
+  std::string content = pattern(2500);
+  write_file(dir / "src.mkv", content);
+
+  CopyRunner runner;
+  CopyResult result = runner.copy(dir / "src.mkv", dir / "new" / "folders" / "dest.mkv");
+  EXPECT_TRUE(result.success);
+  EXPECT_FALSE(result.skipped);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(read_file(dir / "new" / "folders" / "dest.mkv"), content);
+  EXPECT_EQ(runner.reports, (std::vector<Report>{{2500, 2500}, {2500, 2500}}))
+      << "a file smaller than a chunk: its one chunk, then the final report";
+  EXPECT_FALSE(fs::exists(dir / "new" / "folders" / "dest.mkv.part"));
+
+  CopyRunner small_chunks({.chunk_size = 1000, .progress_interval = {}});
+  ASSERT_TRUE(small_chunks.copy(dir / "src.mkv", dir / "chunked.mkv").success);
+  EXPECT_EQ(read_file(dir / "chunked.mkv"), content);
+  EXPECT_EQ(small_chunks.reports,
+            (std::vector<Report>{{1000, 2500}, {2000, 2500}, {2500, 2500}, {2500, 2500}}));
+
+  CopyRunner rare_reports({.chunk_size = 1000, .progress_interval = std::chrono::hours(1)});
+  ASSERT_TRUE(rare_reports.copy(dir / "src.mkv", dir / "rare.mkv").success);
+  EXPECT_EQ(rare_reports.reports, (std::vector<Report>{{1000, 2500}, {2500, 2500}}))
+      << "the first chunk always reports; later ones wait for the interval";
+}
+
+TEST(CopyService, EmptyFileGivesOneReport) {
+  TempDir dir;
+  write_file(dir / "empty.mkv", "");
+  CopyRunner runner;
+  EXPECT_TRUE(runner.copy(dir / "empty.mkv", dir / "out.mkv").success);
+  EXPECT_EQ(runner.reports, (std::vector<Report>{{0, 0}}));
+  EXPECT_TRUE(fs::exists(dir / "out.mkv"));
+  EXPECT_EQ(fs::file_size(dir / "out.mkv"), 0u);
+}
+
+TEST(CopyService, SkipsOnlyAnEqualSizeWithSkipOn) {
+  struct Case {
+    std::string earlier;
+    bool skip_existing;
+    bool skipped;
+  };
+  const Case cases[] = {
+      {"XXXX", true, true},     // same size, other content: left alone
+      {"XX", true, false},      // other size: written anew
+      {"XXXX", false, false},   // skip off: overwritten
+  };
+  TempDir dir;
+  write_file(dir / "src.mkv", "data");
+  for (const Case& c : cases) {
+    write_file(dir / "dest.mkv", c.earlier);
+    CopyRunner runner;
+    CopyResult result = runner.copy(dir / "src.mkv", dir / "dest.mkv", c.skip_existing);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.skipped, c.skipped) << c.earlier << " " << c.skip_existing;
+    EXPECT_EQ(read_file(dir / "dest.mkv"), c.skipped ? c.earlier : "data");
+    EXPECT_EQ(runner.reports.empty(), c.skipped);
+  }
+}
+
+TEST(CopyService, MissingSourceIsAFailedResult) {
+  TempDir dir;
+  CopyRunner runner;
+  std::string src = (dir / "nope" / "a.mkv").string();
+  CopyResult result = runner.copy(src, dir / "dest" / "a.mkv");
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(result.error, "Source file not found: " + src);
+  EXPECT_FALSE(fs::exists(dir / "dest")) << "nothing is created for a missing source";
+  EXPECT_TRUE(runner.reports.empty());
+}
+
+// Every failure is a result; an earlier file at the destination survives it
+// and no ".part" file is left behind.
+TEST(CopyService, FailuresKeepTheEarlierFile) {
+  TempDir dir;
+  write_file(dir / "src.mkv", pattern(300'000));
+  CopyRunner runner;
+
+  write_file(dir / "blocker", "a file, not a folder");
+  CopyResult result = runner.copy(dir / "src.mkv", dir / "blocker" / "dest.mkv");
+  EXPECT_FALSE(result.success);
+  EXPECT_TRUE(result.error.starts_with("[Errno ")) << result.error;
+  EXPECT_EQ(read_file(dir / "blocker"), "a file, not a folder");
+
+  fs::create_directory(dir / "folder.mkv");
+  result = runner.copy(dir / "folder.mkv", dir / "from-folder.mkv");
+  EXPECT_FALSE(result.success) << "a folder is no source";
+  EXPECT_NE(result.error.find("Is a directory"), std::string::npos) << result.error;
+  EXPECT_FALSE(fs::exists(dir / "from-folder.mkv"));
+
+  testing::TmpfsMount drive(dir / "drive", 200'000);
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  write_file(drive.path() / "dest.mkv", "earlier copy");
+
+  result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
+  EXPECT_FALSE(result.success) << "the drive is too small";
+  EXPECT_EQ(result.error,
+            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv.part").string() + "'");
+  EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
+  EXPECT_FALSE(fs::exists(drive.path() / "dest.mkv.part"));
+
+  drive.remount_read_only();
+  result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
+  EXPECT_EQ(result.error,
+            "[Errno 30] Read-only file system: '" + (drive.path() / "dest.mkv.part").string() + "'");
+  EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
+}
+
+// A second copy of one destination begins only when the first has ended.
+TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "slow.mkv").c_str(), 0600), 0);
+  write_file(dir / "quick.mkv", "quick");
+  asio::io_context loop;
+  CopyService copies;
+  std::vector<std::string> finished;
+  auto copy = [&](fs::path src, std::string name) -> asio::awaitable<void> {
+    CopyResult result = co_await copies.copy_file_with_progress(src, dir / "dest.mkv");
+    finished.push_back(name + (result.success ? " copied" : " failed"));
+  };
+  asio::co_spawn(loop, copy(dir / "slow.mkv", "slow"), asio::detached);
+  asio::co_spawn(loop, copy(dir / "quick.mkv", "quick"), asio::detached);
+  std::thread feeder([&] {
+    int fd = ::open((dir / "slow.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::write(fd, "slow", 4);
+    ::close(fd);
+  });
+  loop.run();
+  feeder.join();
+  EXPECT_EQ(finished, (std::vector<std::string>{"slow copied", "quick copied"}));
+  EXPECT_EQ(read_file(dir / "dest.mkv"), "quick");
+}
+
+// With all four copy threads busy, a copy waits for one; abandoned while it
+// waits, it never begins.
+TEST(CopyService, AbandonedCopyNeverBegins) {
+  TempDir dir;
+  auto busy = [&](int i) { return dir / fmt::format("busy{}", i); };
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(::mkfifo(busy(i).c_str(), 0600), 0);
+  write_file(dir / "waiting.mkv", "waiting");
+  asio::io_context loop;
+  {
+    CopyService copies;
+    for (int i = 0; i < 4; ++i)
+      asio::co_spawn(loop, copies.copy_file_with_progress(busy(i), busy(i).string() + ".out"),
+                     asio::detached);
+    std::promise<void> abandoned;
+    auto give_up_waiting = [&]() -> asio::awaitable<void> {
+      using namespace asio::experimental::awaitable_operators;
+      asio::steady_timer soon(loop, std::chrono::milliseconds(50));
+      auto copy = copies.copy_file_with_progress(dir / "waiting.mkv", dir / "never.mkv");
+      co_await (std::move(copy) || soon.async_wait(asio::use_awaitable));
+      abandoned.set_value();
+    };
+    asio::co_spawn(loop, give_up_waiting(), asio::detached);
+    std::thread feeder([&] {
+      abandoned.get_future().wait();
+      for (int i = 0; i < 4; ++i) ::close(::open(busy(i).c_str(), O_WRONLY));
+    });
+    loop.run();
+    feeder.join();
+  }  // waits for the copy threads
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(fs::exists(busy(i).string() + ".out"));
+  EXPECT_FALSE(fs::exists(dir / "never.mkv"));
+}
+
+}  // namespace
+}  // namespace trovella::services

@@ -1,0 +1,102 @@
+#include "services/queue_items.hpp"
+
+#include "platform/files.hpp"
+#include "services/text_case.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+namespace trovella::queue {
+
+namespace {
+
+std::string with_slashes(std::string_view path) {
+  std::string result(path);
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
+}
+
+std::string_view without_trailing(std::string_view text, std::string_view separators) {
+  while (!text.empty() && separators.find(text.back()) != std::string_view::npos)
+    text.remove_suffix(1);
+  return text;
+}
+
+// The file name of a server path, which may be a Windows path: the text after
+// the last "/" or "\", a leading drive such as "X:" left out.
+std::string_view server_file_name(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    path.remove_prefix(2);
+  std::size_t last_separator = path.find_last_of("/\\");
+  return last_separator == std::string_view::npos ? path : path.substr(last_separator + 1);
+}
+
+bool is_movie(const CopyItem& item) { return item.id.starts_with("movie-"); }
+
+std::optional<std::int64_t> size_of(const std::string& path) {
+  try {
+    return platform::file_size(path);
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string _remap(std::string_view src_path, std::string_view remote_prefix,
+                   std::string_view local_prefix) {
+  if (remote_prefix.empty() || local_prefix.empty()) return std::string(src_path);
+  std::string norm = with_slashes(src_path);
+  std::string remote = std::string(without_trailing(with_slashes(remote_prefix), "/"));
+  std::string norm_lower = lower_ascii(norm);
+  std::string remote_lower = lower_ascii(remote);
+  bool matches = norm_lower == remote_lower ||
+                 (norm_lower.starts_with(remote_lower) && norm_lower[remote_lower.size()] == '/');
+  if (!matches) return std::string(src_path);
+
+  std::string remainder = norm.substr(remote.size());
+  std::replace(remainder.begin(), remainder.end(), '/',
+               static_cast<char>(std::filesystem::path::preferred_separator));
+  return std::string(without_trailing(local_prefix, "/\\")) + remainder;
+}
+
+std::string source_path(const CopyItem& item, const QueueStartRequest& request) {
+  return is_movie(item)
+             ? _remap(item.src_path, request.radarr_remote_prefix, request.radarr_local_prefix)
+             : _remap(item.src_path, request.sonarr_remote_prefix, request.sonarr_local_prefix);
+}
+
+std::string destination_path(const CopyItem& item, bool preserve_structure) {
+  std::filesystem::path dir(item.dest_dir);
+  if (preserve_structure) return (dir / item.relative_path).string();
+  return (dir / server_file_name(item.src_path)).string();
+}
+
+QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
+  QueueCheckResponse response;
+  for (const CopyItem& item : request.items) {
+    std::string dest = destination_path(item, request.preserve_structure);
+    std::optional<std::int64_t> source_size = size_of(source_path(item, request));
+
+    std::error_code ec;
+    bool exists = false;
+    if (std::filesystem::exists(dest, ec)) {
+      std::int64_t dest_size = size_of(dest).value_or(0);
+      exists = source_size ? dest_size == *source_size : dest_size > 0;
+    }
+    response.item_exists[item.id] = exists;
+
+    std::int64_t bytes = source_size.value_or(0);
+    if (exists && request.skip_existing) {
+      response.skipped_bytes += bytes;
+      response.skipped_count += 1;
+    } else {
+      response.needed_bytes += bytes;
+    }
+  }
+  return response;
+}
+
+}  // namespace trovella::queue

@@ -1,0 +1,73 @@
+// What the web UI hands the copy engine: the files to copy with the copy
+// options and the path maps, and where each file is read and written here.
+#ifndef TROVELLA_SERVICES_QUEUE_ITEMS_HPP
+#define TROVELLA_SERVICES_QUEUE_ITEMS_HPP
+
+#include <boost/describe/class.hpp>
+#include <boost/json/object.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trovella::queue {
+
+// One file to copy. Ids are "movie-{id}" for Radarr movie files and
+// "ep-{id}" for Sonarr episode files.
+struct CopyItem {
+  std::string id;
+  std::string label;
+  std::string src_path;  // as the media server reports it
+  std::string dest_dir;
+  std::string relative_path;  // below dest_dir, when the structure is kept
+  static constexpr std::array<std::string_view, 5> required_members{
+      "id", "label", "src_path", "dest_dir", "relative_path"};
+};
+BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
+
+struct QueueStartRequest {
+  std::vector<CopyItem> items;
+  bool preserve_structure = true;
+  bool skip_existing = true;
+  std::string radarr_remote_prefix;
+  std::string radarr_local_prefix;
+  std::string sonarr_remote_prefix;
+  std::string sonarr_local_prefix;
+  static constexpr std::array<std::string_view, 1> required_members{"items"};
+};
+BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
+                      (items, preserve_structure, skip_existing, radarr_remote_prefix,
+                       radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix))
+
+struct QueueCheckResponse {
+  std::int64_t needed_bytes = 0;
+  std::int64_t skipped_bytes = 0;
+  std::int64_t skipped_count = 0;
+  boost::json::object item_exists;  // item id -> bool, in the order ids first appear
+};
+BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
+                      (needed_bytes, skipped_bytes, skipped_count, item_exists))
+
+// Rewrites a server path into a path this machine can open: when `src_path`
+// begins with the whole components of `remote_prefix` (either separator,
+// letter case ignored), that start becomes `local_prefix`; otherwise, or when
+// either prefix is empty, `src_path` comes back unchanged.
+std::string _remap(std::string_view src_path, std::string_view remote_prefix,
+                   std::string_view local_prefix);
+
+// The path at which `item` is read here: remapped with the Radarr prefixes
+// for movie items, the Sonarr prefixes for all others.
+std::string source_path(const CopyItem& item, const QueueStartRequest& request);
+
+// Where `item` is written: `dest_dir` joined with `relative_path`, or with the
+// last component of the server path when the structure is not kept.
+std::string destination_path(const CopyItem& item, bool preserve_structure);
+
+// What the check answers for `request`, from file sizes alone.
+QueueCheckResponse check_queue_items(const QueueStartRequest& request);
+
+}  // namespace trovella::queue
+
+#endif

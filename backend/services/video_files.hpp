@@ -1,0 +1,37 @@
+// Which files are video files, and the walk through a folder tree that finds
+// them.
+#ifndef TROVELLA_SERVICES_VIDEO_FILES_HPP
+#define TROVELLA_SERVICES_VIDEO_FILES_HPP
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trovella::storage {
+
+inline constexpr std::array<std::string_view, 7> VIDEO_EXTENSIONS{".avi", ".m4v", ".mkv", ".mov",
+                                                                  ".mp4", ".ts",  ".wmv"};
+
+// True when the name's extension (from its last dot, dots that start the
+// name not counting), in any letter case, is one of VIDEO_EXTENSIONS.
+bool is_video_file(std::string_view name);
+
+// One folder of the tree, as the walk meets it.
+struct Folder {
+  std::filesystem::path path;
+  std::vector<std::string> names_from_root;  // the folders from the root down to this one
+  std::vector<std::string> file_names;       // everything in it but folders, in listing order
+};
+
+// Visits `root` and every folder below it, depth first: a folder before its
+// subfolders, which come in listing order. Links to folders are not entered;
+// a folder that cannot be listed is passed over.
+void walk_folders(const std::filesystem::path& root,
+                  const std::function<void(const Folder&)>& visit);
+
+}  // namespace trovella::storage
+
+#endif

@@ -1,0 +1,7 @@
+export function Spinner() {
+  return (
+    <span className="inline-block animate-spin" aria-hidden="true">
+      ⟳
+    </span>
+  );
+}

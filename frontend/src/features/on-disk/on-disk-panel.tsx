@@ -1,0 +1,65 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { scanDir } from "../../lib/api";
+import { fmtSize } from "../../lib/format";
+import type { ScanResult } from "../../lib/types";
+import { movieEntries, tvEntries } from "./group-files";
+import { MovieListing } from "./movie-listing";
+import { TvListing } from "./tv-listing";
+
+type OnDiskPanelProps = { path: string; mode: "movie" | "tv" };
+
+function Listing({ result, mode }: { result: ScanResult; mode: OnDiskPanelProps["mode"] }) {
+  const movies = useMemo(() => (mode === "movie" ? movieEntries(result.files) : []), [result, mode]);
+  const series = useMemo(() => (mode === "tv" ? tvEntries(result.files) : []), [result, mode]);
+  if ((mode === "movie" ? movies.length : series.length) === 0)
+    return <div className="py-2 text-xs text-ink-6">No video files found</div>;
+  return mode === "movie" ? <MovieListing entries={movies} /> : <TvListing entries={series} />;
+}
+
+/** What the tab's destination folder already holds, scanned each time the panel opens. */
+export function OnDiskPanel({ path, mode }: OnDiskPanelProps) {
+  const [result, setResult] = useState<ScanResult>();
+  const [scanning, setScanning] = useState(false);
+
+  const scan = useCallback(async () => {
+    setScanning(true);
+    try {
+      setResult(await scanDir(path));
+    } catch {
+      setResult(undefined);
+    }
+    setScanning(false);
+  }, [path]);
+
+  useEffect(() => {
+    void scan();
+  }, [scan]);
+
+  const rescan = () => {
+    setResult(undefined);
+    void scan();
+  };
+
+  return (
+    <aside className="flex w-[270px] shrink-0 flex-col overflow-y-auto border-l border-divider bg-panel">
+      <div className="shrink-0 border-b border-divider px-4 py-3.5 text-sm font-semibold">
+        {mode === "movie" ? "🎬 On Disk" : "📺 On Disk"}
+      </div>
+      <div className="flex shrink-0 items-center justify-between border-b border-divider px-4 py-2 text-[10px] text-ink-5">
+        <span>
+          {result ? `${result.fileCount} files · ${fmtSize(result.totalBytes)}` : scanning ? "Scanning…" : ""}
+        </span>
+        <button type="button" onClick={rescan} className="transition-colors hover:text-ink-2">
+          ↺ Rescan
+        </button>
+      </div>
+      <div className="flex min-h-0 flex-1 flex-col gap-0.5 overflow-y-auto px-4 py-2">
+        {scanning ? (
+          <div className="py-2 text-xs text-ink-5">Scanning…</div>
+        ) : (
+          result && <Listing result={result} mode={mode} />
+        )}
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,115 @@
+import type { ServerResponse } from "node:http";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { QueueStartRequest } from "../../../lib/types";
+import { type ApiServer, type Route, sendJson, startApiServer } from "../../../testing/api-server";
+import { createRunStore } from "../run-store";
+
+const request = (...ids: string[]) =>
+  ({ items: ids.map((id) => ({ id, label: id, src_path: "", dest_dir: "", relative_path: "" })) }) as QueueStartRequest;
+
+const check = (needed: number, status = 200): Route => (res) =>
+  sendJson(res, { needed_bytes: needed, skipped_bytes: 0, skipped_count: 2, item_exists: {} }, status);
+
+function streamEvents(res: ServerResponse, lines: string[], keepOpen = false) {
+  res.writeHead(200, { "Content-Type": "text/event-stream; charset=utf-8" });
+  for (const line of lines) res.write(`data: ${line}\n\n`);
+  if (!keepOpen) res.end();
+}
+
+const runToEnd: Route = (res, req) => {
+  const ids: string[] = JSON.parse(req.body).items.map((item: { id: string }) => item.id);
+  streamEvents(res, [
+    ...ids.map((id) => JSON.stringify({ type: "start", id, label: id })),
+    JSON.stringify({ type: "done", id: ids[0] }),
+    '{"type": "complete"}',
+  ]);
+};
+
+let server: ApiServer;
+afterEach(() => server.close());
+
+const startsSent = () => server.requests.filter((r) => r.url === "/api/queue/start");
+
+describe("download run", () => {
+  it("runs when the need equals the usable space and shows each item's last event", async () => {
+    server = await startApiServer({ "POST /api/queue/check": check(1000), "POST /api/queue/start": runToEnd });
+    const store = createRunStore();
+    await store.getState().startPressed(request("movie-1", "ep-2"), () => 1000);
+    expect(store.getState()).toMatchObject({
+      running: false,
+      busy: false,
+      spaceDialog: null,
+      progress: { "movie-1": { pct: 100, status: "done" }, "ep-2": { pct: 0, status: "copying" } },
+    });
+  });
+
+  it("asks first when one byte more is needed, and runs the request as built on Download anyway", async () => {
+    server = await startApiServer({ "POST /api/queue/check": check(1001), "POST /api/queue/start": runToEnd });
+    const store = createRunStore();
+    await store.getState().startPressed(request("movie-1"), () => 1000);
+    expect(store.getState()).toMatchObject({ busy: true, running: false, spaceDialog: { needed: 1001, usable: 1000, skipped: 2 } });
+    expect(startsSent()).toHaveLength(0);
+
+    await store.getState().startPressed(request("movie-9"), () => undefined);
+    await store.getState().downloadAnywayPressed();
+    expect(startsSent().map((r) => JSON.parse(r.body).items[0].id)).toEqual(["movie-1"]);
+    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRequest: null });
+  });
+
+  it("frees the start button when the dialog is cancelled", async () => {
+    server = await startApiServer({ "POST /api/queue/check": check(5), "POST /api/queue/start": runToEnd });
+    const store = createRunStore();
+    await store.getState().startPressed(request("movie-1"), () => -10e9);
+    store.getState().spaceDialogCancelled();
+    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRequest: null });
+    expect(startsSent()).toHaveLength(0);
+  });
+
+  it.each([
+    ["no figures", check(1e15), undefined],
+    ["a failed check", check(0, 500), 0],
+  ])("starts without asking with %s", async (_, checkRoute, usable) => {
+    server = await startApiServer({ "POST /api/queue/check": checkRoute, "POST /api/queue/start": runToEnd });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const store = createRunStore();
+    await store.getState().startPressed(request("movie-1"), () => usable);
+    expect(startsSent()).toHaveLength(1);
+    expect(warn.mock.calls.length).toBe(usable === undefined ? 0 : 1);
+  });
+
+  it("keeps the last progress on abort, logs the failure and refuses a second start meanwhile", async () => {
+    let streaming!: () => void;
+    const opened = new Promise<void>((resolve) => (streaming = resolve));
+    server = await startApiServer({
+      "POST /api/queue/check": check(0),
+      "POST /api/queue/start": (res) => {
+        streamEvents(res, ['{"type": "start", "id": "movie-1", "label": "A"}', '{"type": "progress", "id": "movie-1", "percent": 40}'], true);
+        streaming();
+      },
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const store = createRunStore();
+    const run = store.getState().startPressed(request("movie-1"), () => undefined);
+    await opened;
+    await vi.waitFor(() => expect(store.getState().progress["movie-1"]?.pct).toBe(40));
+
+    await store.getState().startPressed(request("movie-2"), () => undefined);
+    expect(startsSent()).toHaveLength(1);
+
+    store.getState().abortPressed();
+    await run;
+    expect(store.getState()).toMatchObject({ running: false, busy: false, abort: null });
+    expect(store.getState().progress).toEqual({ "movie-1": { pct: 40, status: "copying" } });
+    expect(error).toHaveBeenCalledWith("Download failed", expect.objectContaining({ name: "AbortError" }));
+  });
+
+  it("ends quietly with nothing shown when the answer is no event stream", async () => {
+    server = await startApiServer({
+      "POST /api/queue/check": check(0),
+      "POST /api/queue/start": (res) => sendJson(res, { detail: [{ msg: "field required" }] }, 422),
+    });
+    const store = createRunStore();
+    await store.getState().startPressed(request(), () => undefined);
+    expect(store.getState()).toMatchObject({ running: false, busy: false, progress: {} });
+  });
+});

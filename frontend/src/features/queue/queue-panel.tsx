@@ -1,0 +1,99 @@
+import { useRef } from "react";
+import { useDiskFigures } from "../../hooks/use-disk-figures";
+import { buildQueueRequest, movieItemId, queueSize } from "../../lib/copy-items";
+import { fmtSize } from "../../lib/format";
+import { appStore, useAppStore } from "../../stores/app-store";
+import { settingsStore, useSettings } from "../../stores/settings-store";
+import { QueueFooter } from "./queue-footer";
+import { QueueMovieEntry } from "./queue-movie-entry";
+import { QueueSeasonEntry } from "./queue-season-entry";
+import { runStore, useRun } from "./run-store";
+import { SpaceDialog } from "./space-dialog";
+import { smallestUsable, usableSpace } from "./usable-space";
+import { useSelectionMarks } from "./use-selection-marks";
+
+function Figure({ value, label }: { value: string | number; label: string }) {
+  return (
+    <div className="flex-1 py-2.5 text-center">
+      <div className="text-sm font-bold text-accent-text">{value}</div>
+      <div className="mt-0.5 text-[9px] tracking-wider text-ink-5 uppercase">{label}</div>
+    </div>
+  );
+}
+
+/** The selection, its space on the destinations, and the download run. */
+export function QueuePanel() {
+  const movies = useAppStore((s) => s.queue.movies);
+  const seasons = useAppStore((s) => s.queue.seasons);
+  const clearQueue = useAppStore((s) => s.clearQueue);
+  const storage = useSettings((s) => s.config.storage);
+  const progress = useRun((s) => s.progress);
+  const spaceDialog = useRun((s) => s.spaceDialog);
+
+  const moviesDisk = useDiskFigures(storage.movies_path);
+  const tvDisk = useDiskFigures(storage.tv_path);
+  const disks = useRef({ moviesDisk, tvDisk });
+  disks.current = { moviesDisk, tvDisk };
+  const marks = useSelectionMarks(movies.length, seasons.length);
+
+  const isEmpty = movies.length === 0 && seasons.length === 0;
+  const size = queueSize({ movies, seasons });
+
+  const start = () => {
+    const { queue, watchedEpisodes } = appStore.getState();
+    if (queue.movies.length === 0 && queue.seasons.length === 0) return;
+    const current = settingsStore.getState().config.storage;
+    const request = buildQueueRequest(queue, watchedEpisodes, current);
+    // The space is read when the check answers, from the figures held then.
+    const usable = () =>
+      smallestUsable([
+        usableSpace(current.movies_path, disks.current.moviesDisk),
+        usableSpace(current.tv_path, disks.current.tvDisk),
+      ]);
+    void runStore.getState().startPressed(request, usable);
+  };
+
+  return (
+    <aside className="relative flex w-[270px] shrink-0 flex-col overflow-hidden border-l border-divider bg-panel">
+      <div className="flex items-center justify-between border-b border-divider px-4 py-3.5">
+        <span className="text-sm font-semibold">📋 Download Queue</span>
+        {!isEmpty && (
+          <button type="button" onClick={clearQueue} className="text-xs text-ink-5 transition-colors hover:text-red-light">
+            Clear all
+          </button>
+        )}
+      </div>
+      {isEmpty ? (
+        <div className="flex flex-1 items-center justify-center text-sm text-ink-6">Nothing selected</div>
+      ) : (
+        <>
+          <div className="flex divide-x divide-divider border-b border-divider">
+            <Figure value={movies.length} label="Movies" />
+            <Figure value={seasons.length} label="Seasons" />
+            <Figure value={fmtSize(size)} label="Size" />
+          </div>
+          <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-2">
+            {movies.map((movie) => (
+              <QueueMovieEntry
+                key={movie.id}
+                movie={movie}
+                onDisk={!!marks[movieItemId(movie)]}
+                progress={progress[movieItemId(movie)]}
+              />
+            ))}
+            {seasons.map((season) => (
+              <QueueSeasonEntry
+                key={`${season.seriesId}-${season.seasonNumber}`}
+                season={season}
+                marks={marks}
+                progress={progress}
+              />
+            ))}
+          </div>
+          <QueueFooter moviesDisk={moviesDisk} tvDisk={tvDisk} queueSize={size} onStart={start} />
+        </>
+      )}
+      {spaceDialog && <SpaceDialog {...spaceDialog} />}
+    </aside>
+  );
+}

@@ -1,0 +1,70 @@
+import { cn } from "../../lib/cn";
+import { diskState, episodeItemId } from "../../lib/disk-state";
+import { episodeCode } from "../../lib/format";
+import type { Episode, QueuedSeason } from "../../lib/types";
+import { useAppStore } from "../../stores/app-store";
+import type { ProgressEntry, ProgressMap } from "./event-stream";
+import { ItemProgress } from "./item-progress";
+import { RemoveButton } from "./remove-button";
+
+type QueueSeasonEntryProps = { season: QueuedSeason; marks: Readonly<Record<string, boolean>>; progress: ProgressMap };
+
+function EpisodeLine({ episode, onDisk, entry }: { episode: Episode; onDisk: boolean; entry?: ProgressEntry }) {
+  return (
+    <div className="mt-1">
+      <div className="mb-0.5 flex justify-between text-[9px]">
+        <span className="text-ink-5">{episodeCode(episode.episodeNumber)}</span>
+        {entry ? (
+          <span className={entry.status === "error" ? "text-red-light" : "text-ink-5"}>{entry.status}</span>
+        ) : (
+          onDisk && <span className="text-green-dark">✓ on disk</span>
+        )}
+      </div>
+      {entry && <ItemProgress entry={entry} />}
+    </div>
+  );
+}
+
+export function QueueSeasonEntry({ season, marks, progress }: QueueSeasonEntryProps) {
+  const removeSeason = useAppStore((s) => s.removeSeason);
+  const state = diskState(season.episodes, marks);
+  const total = season.episodes.length;
+  const onDiskCount = season.episodes.filter((episode) => marks[episodeItemId(episode)]).length;
+
+  return (
+    <div
+      className={cn(
+        "rounded-lg p-3",
+        state === "all" && "border border-green-deep bg-on-disk",
+        state === "some" && "border border-partly-on-disk bg-card",
+        state === "none" && "bg-card",
+      )}
+    >
+      <div className="mb-1.5 flex items-center gap-2">
+        <span className="text-base">📺</span>
+        <span className="min-w-0 flex-1 truncate text-xs font-semibold">{season.seriesTitle}</span>
+        <RemoveButton
+          label={`Remove ${season.seriesTitle} season ${season.seasonNumber}`}
+          onClick={() => removeSeason(season.seriesId, season.seasonNumber)}
+        />
+      </div>
+      <div className="flex justify-between rounded-sm bg-panel px-2 py-1.5 text-[10px] text-ink-4">
+        <span>
+          Season {season.seasonNumber} {season.unwatchedOnly && "· unwatched only"}
+        </span>
+        {state === "all" && <span className="text-green">✓ all on disk</span>}
+        {state === "some" && (
+          <span className="text-green-dark">
+            {onDiskCount}/{total} on disk
+          </span>
+        )}
+        {state === "none" && <span className="text-accent-text">{total} eps</span>}
+      </div>
+      {season.episodes.map((episode) => {
+        const id = episodeItemId(episode);
+        if (!progress[id] && !marks[id]) return null;
+        return <EpisodeLine key={episode.id} episode={episode} onDisk={!!marks[id]} entry={progress[id]} />;
+      })}
+    </div>
+  );
+}

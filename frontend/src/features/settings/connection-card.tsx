@@ -1,0 +1,67 @@
+import { useState } from "react";
+import { errorText } from "../../lib/errors";
+import { settingsStore, useSettings } from "../../stores/settings-store";
+import type { ConnectionCardSpec } from "./connection-fields";
+import { ConnectionStatus, type TestStatus } from "./connection-status";
+import { TextField } from "./text-field";
+
+/** The fields of one media server and a test of them as typed, saved or not. */
+export function ConnectionCard({ spec }: { spec: ConnectionCardSpec }) {
+  const values = useSettings((s) => s.config[spec.section]) as Record<string, string | number | undefined>;
+  const editSetting = useSettings((s) => s.editSetting);
+  const [status, setStatus] = useState<TestStatus>("untested");
+  const [error, setError] = useState<string | null>(null);
+
+  const test = async () => {
+    setStatus("testing");
+    setError(null);
+    try {
+      const result = await spec.test(settingsStore.getState().config);
+      setStatus(result.connected ? "connected" : "failed");
+      if (!result.connected && result.error) setError(result.error);
+    } catch (failure) {
+      setStatus("failed");
+      setError(errorText(failure));
+    }
+  };
+
+  return (
+    <section
+      aria-label={spec.title}
+      className="mb-5 overflow-hidden rounded-xl border border-divider bg-card"
+    >
+      <div className="flex items-center gap-3 border-b border-divider px-5 py-4">
+        <span className="text-xl">{spec.icon}</span>
+        <div className="min-w-0 flex-1">
+          <div className="text-sm font-semibold">{spec.title}</div>
+          <div className="text-xs text-ink-5">{spec.subtitle}</div>
+        </div>
+        <ConnectionStatus status={status} />
+      </div>
+      <div className="flex flex-col gap-3 px-5 py-4">
+        {spec.fields.map((field) => (
+          <TextField
+            key={field.key}
+            tone="well"
+            label={field.label}
+            value={values[field.key]}
+            placeholder={field.placeholder}
+            secret={field.secret}
+            hint={field.hint}
+            onChange={(text) => editSetting(spec.section, field.key as never, text as never)}
+          />
+        ))}
+      </div>
+      <div className="flex flex-col gap-2 border-t border-divider px-5 py-3">
+        <button
+          type="button"
+          onClick={() => void test()}
+          className="self-start rounded-lg border border-field px-3 py-1.5 text-xs text-ink-3 transition-colors hover:border-accent hover:text-accent-text"
+        >
+          ⚡ Test Connection
+        </button>
+        {error && <div className="font-mono text-[11px] break-all text-red-light">{error}</div>}
+      </div>
+    </section>
+  );
+}

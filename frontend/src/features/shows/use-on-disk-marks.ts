@@ -1,0 +1,23 @@
+import { useEffect, useState } from "react";
+import { checkQueue } from "../../lib/api";
+import { episodeCheckRequest } from "../../lib/copy-items";
+import type { Episode } from "../../lib/types";
+import { settingsStore } from "../../stores/settings-store";
+
+/**
+ * Which of a series' episodes already lie in the TV destination, checked each
+ * time its episode list arrives. A later change of the destination alone does
+ * not repeat the check; a failed check keeps the marks as they were.
+ */
+export function useOnDiskMarks(episodes: Episode[] | undefined): Record<string, boolean> {
+  const [marks, setMarks] = useState<Record<string, boolean>>({});
+  useEffect(() => {
+    const { storage } = settingsStore.getState().config;
+    if (!episodes || !storage.tv_path) return;
+    checkQueue(episodeCheckRequest(episodes, storage)).then(
+      (answer) => setMarks(answer.item_exists ?? {}),
+      () => {},
+    );
+  }, [episodes]);
+  return marks;
+}

@@ -1,0 +1,16 @@
+import { useEffect, useState } from "react";
+import { getDisk } from "../lib/api";
+import type { DiskInfo } from "../lib/types";
+
+/**
+ * The figures of the drive holding a folder, asked for whenever the path
+ * changes. A failed request keeps what was there; the last answer to arrive wins.
+ */
+export function useDiskFigures(path: string): DiskInfo | undefined {
+  const [figures, setFigures] = useState<DiskInfo>();
+  useEffect(() => {
+    if (!path) return;
+    getDisk(path).then(setFigures, () => {});
+  }, [path]);
+  return figures;
+}

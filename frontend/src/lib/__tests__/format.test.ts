@@ -1,0 +1,59 @@
+import { describe, expect, it } from "vitest";
+import { episodeCode, fmtBytes, fmtDuration, fmtSeasonSize, fmtSize, seasonCode } from "../format";
+
+describe("size formatting", () => {
+  it.each([
+    [0, "0 B"],
+    [999_999, "999999 B"],
+    [1_000_000, "1.0 MB"],
+    [1_250_000, "1.3 MB"],
+    [1_150_000_000, "1.2 GB"],
+    [1_149_999_999, "1.1 GB"],
+    [999_999_999, "1000.0 MB"],
+    [2e12, "2.0 TB"],
+  ])("fmtBytes(%d) is %s", (bytes, text) => expect(fmtBytes(bytes)).toBe(text));
+
+  it.each([
+    [0, "0 MB"],
+    [2_500_000, "3 MB"],
+    [2_499_999, "2 MB"],
+    [999_999_999, "1000 MB"],
+    [1e9, "1.0 GB"],
+    [1.25e9, "1.3 GB"],
+    [1.5e12, "1.5 TB"],
+    [-1e10, "-10000 MB"],
+    [-2_500_000, "-3 MB"],
+    [-100, "0 MB"],
+  ])("fmtSize(%d) is %s", (bytes, text) => expect(fmtSize(bytes)).toBe(text));
+
+  it.each([
+    [2e12, "2000.0 GB"],
+    [1e9, "1.0 GB"],
+    [999_500_000, "1000 MB"],
+    [0, "0 MB"],
+  ])("fmtSeasonSize(%d) is %s", (bytes, text) => expect(fmtSeasonSize(bytes)).toBe(text));
+
+  it("keeps whole bytes exact beyond 2^53 / 10", () => {
+    expect(fmtSize(8_999_950_000_000_000)).toBe("9000.0 TB");
+  });
+});
+
+describe("durations and codes", () => {
+  it.each([
+    [undefined, ""],
+    [0, ""],
+    [59, "59m"],
+    [60, "1h"],
+    [61, "1h 1m"],
+    [125, "2h 5m"],
+  ])("fmtDuration(%s) is %j", (minutes, text) => expect(fmtDuration(minutes)).toBe(text));
+
+  it.each([
+    [1, "S01", "E01"],
+    [7, "S07", "E07"],
+    [100, "S100", "E100"],
+  ])("number %d gives %s and %s", (n, season, episode) => {
+    expect(seasonCode(n)).toBe(season);
+    expect(episodeCode(n)).toBe(episode);
+  });
+});

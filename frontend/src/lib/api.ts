@@ -1,0 +1,68 @@
+import type {
+  AppConfig,
+  ConnectionTestResult,
+  DiskInfo,
+  Episode,
+  Movie,
+  PlexConfig,
+  QueueCheckResponse,
+  QueueStartRequest,
+  ScanResult,
+  Series,
+  ServiceConfig,
+  Tag,
+  WatchedRecord,
+} from "./types";
+
+const BASE = "/api";
+
+async function send(method: "GET" | "POST", path: string, body?: unknown): Promise<Response> {
+  const init: RequestInit =
+    method === "POST"
+      ? { method, headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) }
+      : { method };
+  const response = await fetch(BASE + path, init);
+  if (!response.ok) throw new Error(`${method} ${path} failed: ${response.status}`);
+  return response;
+}
+
+const get = async <T>(path: string) => (await (await send("GET", path)).json()) as T;
+const post = async <T>(path: string, body: unknown) => (await (await send("POST", path, body)).json()) as T;
+
+const refreshQuery = (refresh: boolean) => (refresh ? "?refresh=true" : "");
+
+export const getMovies = (refresh = false) => get<Movie[]>(`/movies${refreshQuery(refresh)}`);
+export const getMovieTags = () => get<Tag[]>("/movies/tags");
+export const getShows = (refresh = false) => get<Series[]>(`/shows${refreshQuery(refresh)}`);
+export const getShowTags = () => get<Tag[]>("/shows/tags");
+export const getEpisodes = (seriesId: number) => get<Episode[]>(`/shows/${seriesId}/episodes`);
+export const getWatched = () => get<WatchedRecord>("/plex/watched");
+export const getSettings = () => get<Partial<AppConfig>>("/settings");
+
+/** The answer is the stored record, which the caller does not need: the UI keeps its own. */
+export async function saveSettings(config: AppConfig): Promise<void> {
+  await send("POST", "/settings", config);
+}
+
+export const testRadarr = (section: ServiceConfig) =>
+  post<ConnectionTestResult>("/settings/test/radarr", section);
+export const testSonarr = (section: ServiceConfig) =>
+  post<ConnectionTestResult>("/settings/test/sonarr", section);
+export const testPlex = (section: PlexConfig) => post<ConnectionTestResult>("/settings/test/plex", section);
+
+export const getDisk = (path: string) => get<DiskInfo>(`/storage/disk?path=${encodeURIComponent(path)}`);
+export const scanDir = (path: string) => get<ScanResult>(`/storage/scan?path=${encodeURIComponent(path)}`);
+
+export const checkQueue = (request: QueueStartRequest) => post<QueueCheckResponse>("/queue/check", request);
+
+/**
+ * Starts a run and hands back the open response: its body is the progress
+ * stream, and its status is left to the stream reader.
+ */
+export const startQueue = (request: QueueStartRequest, abort: AbortController) =>
+  fetch(`${BASE}/queue/start`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(request),
+    signal: abort.signal,
+  });

@@ -1,0 +1,84 @@
+import { episodeKey } from "./episode-key";
+import { episodeItemId } from "./disk-state";
+import { seasonCode, episodeCode } from "./format";
+import { pathTail } from "./paths";
+import type { CopyItem, Episode, Movie, QueuedSeason, QueueStartRequest, StorageConfig } from "./types";
+
+// Copy items name the file on the server and where it goes. The relative path
+// keeps the server's layout below the destination: movie folder and file for a
+// movie, series folder, season folder and file for an episode.
+
+export const movieItemId = (movie: Movie) => `movie-${movie.id}`;
+
+const episodeLabel = (episode: Episode) => seasonCode(episode.seasonNumber) + episodeCode(episode.episodeNumber);
+
+export const movieItem = (movie: Movie, destDir: string): CopyItem => ({
+  id: movieItemId(movie),
+  label: movie.title,
+  src_path: movie.filePath,
+  dest_dir: destDir,
+  relative_path: pathTail(movie.filePath, 2),
+});
+
+export const episodeItem = (episode: Episode, label: string, destDir: string): CopyItem => ({
+  id: episodeItemId(episode),
+  label,
+  src_path: episode.filePath,
+  dest_dir: destDir,
+  relative_path: pathTail(episode.filePath, 3),
+});
+
+/** The episodes of a queued season that a run copies: all, or the unwatched ones. */
+export function seasonEpisodesToCopy(season: QueuedSeason, watchedEpisodes: ReadonlySet<string>): Episode[] {
+  if (!season.unwatchedOnly) return season.episodes;
+  return season.episodes.filter(
+    (episode) => !watchedEpisodes.has(episodeKey(season.tvdbId, episode.seasonNumber, episode.episodeNumber)),
+  );
+}
+
+type Selection = { movies: readonly Movie[]; seasons: readonly QueuedSeason[] };
+
+/** The body of a queue check or run for the whole selection, movies first. */
+export function buildQueueRequest(
+  selection: Selection,
+  watchedEpisodes: ReadonlySet<string>,
+  storage: StorageConfig,
+): QueueStartRequest {
+  const movieItems = selection.movies.map((movie) => movieItem(movie, storage.movies_path));
+  const episodeItems = selection.seasons.flatMap((season) =>
+    seasonEpisodesToCopy(season, watchedEpisodes).map((episode) =>
+      episodeItem(episode, `${season.seriesTitle} ${episodeLabel(episode)}`, storage.tv_path),
+    ),
+  );
+  return {
+    items: [...movieItems, ...episodeItems],
+    preserve_structure: storage.preserve_structure,
+    skip_existing: storage.skip_existing,
+    radarr_remote_prefix: storage.radarr_remote_prefix ?? "",
+    radarr_local_prefix: storage.radarr_local_prefix ?? "",
+    sonarr_remote_prefix: storage.sonarr_remote_prefix ?? "",
+    sonarr_local_prefix: storage.sonarr_local_prefix ?? "",
+  };
+}
+
+/** A check of which of a series' episodes already lie in the TV destination. */
+export function episodeCheckRequest(episodes: readonly Episode[], storage: StorageConfig): QueueStartRequest {
+  return {
+    items: episodes.map((episode) => episodeItem(episode, episodeLabel(episode), storage.tv_path)),
+    preserve_structure: storage.preserve_structure ?? true,
+    skip_existing: true,
+    radarr_remote_prefix: "",
+    radarr_local_prefix: "",
+    sonarr_remote_prefix: storage.sonarr_remote_prefix ?? "",
+    sonarr_local_prefix: storage.sonarr_local_prefix ?? "",
+  };
+}
+
+/** Bytes of everything selected, whether or not a run would copy or skip it. */
+export function queueSize(selection: Selection): number {
+  const movies = selection.movies.reduce((sum, movie) => sum + movie.fileSizeBytes, 0);
+  return selection.seasons.reduce(
+    (sum, season) => sum + season.episodes.reduce((s, episode) => s + episode.fileSizeBytes, 0),
+    movies,
+  );
+}

@@ -1,0 +1,127 @@
+// Records exchanged with the backend, under the JSON keys it uses.
+
+/** A port is a number as loaded, and the typed text once the user edits it. */
+export type Port = number | string;
+
+export type PlexConfig = { host: string; port: Port; token: string };
+export type ServiceConfig = { host: string; port: Port; api_key: string; base_url: string };
+
+export type StorageConfig = {
+  movies_path: string;
+  tv_path: string;
+  preserve_structure: boolean;
+  skip_existing: boolean;
+  hide_watched_default: boolean;
+  radarr_remote_prefix: string;
+  radarr_local_prefix: string;
+  sonarr_remote_prefix: string;
+  sonarr_local_prefix: string;
+};
+
+export type AppConfig = {
+  plex: PlexConfig;
+  sonarr: ServiceConfig;
+  radarr: ServiceConfig;
+  storage: StorageConfig;
+};
+
+export type Tag = { id: number; label: string };
+
+export type Movie = {
+  id: number;
+  title: string;
+  year: number;
+  tmdbId: number;
+  genres?: string[];
+  tags?: number[];
+  filePath: string;
+  fileSizeBytes: number;
+  quality: string;
+  posterUrl: string | null;
+};
+
+export type Season = {
+  seasonNumber: number;
+  episodeFileCount: number;
+  totalEpisodeCount: number;
+  sizeOnDisk: number;
+};
+
+export type Series = {
+  id: number;
+  title: string;
+  year?: number | null;
+  tvdbId: number;
+  genres?: string[];
+  network?: string;
+  sizeOnDisk?: number;
+  posterUrl?: string | null;
+  tags?: number[];
+  runtimeMinutes?: number;
+  seasons: Season[];
+};
+
+export type Episode = {
+  id: number;
+  seriesId: number;
+  seasonNumber: number;
+  episodeNumber: number;
+  title: string;
+  runtimeMinutes?: number;
+  filePath: string;
+  fileSizeBytes: number;
+};
+
+/** Watched history: TMDB ids, and (TVDB id, season, episode) triples. */
+export type WatchedRecord = { movies: number[]; episodes: [number, number, number][] };
+
+export type ConnectionTestResult = { connected: boolean; error?: string };
+
+export type DiskInfo = { totalBytes: number; usedBytes: number; freeBytes: number; path?: string };
+
+export type ScanFile = { name: string; path?: string; relativePath: string; sizeBytes: number };
+export type ScanResult = { fileCount: number; totalBytes: number; files: ScanFile[]; path?: string };
+
+export type CopyItem = {
+  id: string;
+  label: string;
+  src_path: string;
+  dest_dir: string;
+  relative_path: string;
+};
+
+export type QueueStartRequest = {
+  items: CopyItem[];
+  preserve_structure: boolean;
+  skip_existing: boolean;
+  radarr_remote_prefix: string;
+  radarr_local_prefix: string;
+  sonarr_remote_prefix: string;
+  sonarr_local_prefix: string;
+};
+
+export type QueueCheckResponse = {
+  needed_bytes: number;
+  skipped_bytes?: number;
+  skipped_count: number;
+  item_exists?: Record<string, boolean>;
+};
+
+/** One event of a queue run's progress stream. */
+export type QueueEvent =
+  | { type: "start"; id: string; label: string }
+  | { type: "progress"; id: string; percent: number }
+  | { type: "skipped"; id: string }
+  | { type: "done"; id: string }
+  | { type: "error"; id: string; message: string }
+  | { type: "complete" };
+
+/** A season as the Shows screen knew it when the user selected it for copying. */
+export type QueuedSeason = {
+  seriesId: number;
+  seriesTitle: string;
+  tvdbId: number;
+  seasonNumber: number;
+  unwatchedOnly: boolean;
+  episodes: Episode[];
+};

@@ -1,0 +1,35 @@
+import type { StateCreator } from "zustand";
+import { episodeKey } from "../lib/episode-key";
+import type { Movie, Series, WatchedRecord } from "../lib/types";
+import type { AppStore } from "./app-store";
+
+/** The libraries as last loaded and the watched history from Plex. */
+export type LibrarySlice = {
+  movies: Movie[];
+  shows: Series[];
+  watchedMovies: ReadonlySet<number>;
+  watchedEpisodes: ReadonlySet<string>;
+  hideWatched: boolean;
+  setMovies: (movies: Movie[]) => void;
+  setShows: (shows: Series[]) => void;
+  setWatched: (watched: WatchedRecord) => void;
+  setHideWatched: (hideWatched: boolean) => void;
+  isMovieWatched: (tmdbId: number) => boolean;
+};
+
+export const createLibrarySlice: StateCreator<AppStore, [], [], LibrarySlice> = (set, get) => ({
+  movies: [],
+  shows: [],
+  watchedMovies: new Set(),
+  watchedEpisodes: new Set(),
+  hideWatched: true,
+  setMovies: (movies) => set({ movies }),
+  setShows: (shows) => set({ shows }),
+  setWatched: ({ movies, episodes }) =>
+    set({
+      watchedMovies: new Set(movies),
+      watchedEpisodes: new Set(episodes.map(([tvdbId, season, episode]) => episodeKey(tvdbId, season, episode))),
+    }),
+  setHideWatched: (hideWatched) => set({ hideWatched }),
+  isMovieWatched: (tmdbId) => get().watchedMovies.has(tmdbId),
+});
