@@ -1,6 +1,7 @@
 #include "platform/extraction_files.hpp"
 
-#include <fcntl.h>
+#include "platform/posix_fd.hpp"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,32 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
-#include <system_error>
-#include <utility>
 
 namespace trovella::shell::platform {
 
-namespace {
-
-[[noreturn]] void throw_errno() { throw std::system_error(errno, std::generic_category()); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a failing close is seen.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-}  // namespace
+namespace posix = trovella::platform::posix;
 
 std::filesystem::path user_cache_dir() {
   // The XDG rules ignore a relative value.
@@ -48,14 +27,16 @@ std::filesystem::path user_cache_dir() {
 void create_private_folder(const std::filesystem::path& dir) {
   struct stat info {};
   if (::lstat(dir.c_str(), &info) != 0) {
-    if (errno != ENOENT) throw_errno();
+    if (errno != ENOENT) posix::throw_errno("cannot look at", dir);
     if (dir.has_parent_path() && dir.parent_path() != dir)
       std::filesystem::create_directories(dir.parent_path());
-    if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) throw_errno();
-    if (::lstat(dir.c_str(), &info) != 0) throw_errno();
+    if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) posix::throw_errno("cannot create", dir);
+    if (::lstat(dir.c_str(), &info) != 0) posix::throw_errno("cannot look at", dir);
   }
   if (S_ISLNK(info.st_mode)) throw std::runtime_error(dir.string() + " is a symbolic link");
-  if (!S_ISDIR(info.st_mode)) throw std::system_error(ENOTDIR, std::generic_category());
+  if (!S_ISDIR(info.st_mode))
+    throw std::filesystem::filesystem_error("not a folder", dir,
+                                            std::make_error_code(std::errc::not_a_directory));
   if (info.st_uid != ::geteuid())
     throw std::runtime_error(dir.string() + " belongs to another user");
 }
@@ -63,18 +44,12 @@ void create_private_folder(const std::filesystem::path& dir) {
 std::string executable_file_name(std::string_view name) { return std::string(name); }
 
 void write_executable(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRWXU));
-  if (fd.get() < 0) throw_errno();
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) throw_errno();
-    if (written == 0) throw std::runtime_error("failed to write whole buffer");
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
+  posix::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRWXU));
+  if (fd.get() < 0) posix::throw_errno("cannot create", path);
+  posix::write_all(fd.get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, path);
   // An earlier file of that name may have had any mode.
-  if (::fchmod(fd.get(), S_IRWXU) != 0) throw_errno();
-  if (fd.close() != 0) throw_errno();
+  if (::fchmod(fd.get(), S_IRWXU) != 0) posix::throw_errno("cannot set the mode of", path);
+  if (fd.close() != 0) posix::throw_errno("cannot close", path);
 }
 
 }  // namespace trovella::shell::platform
