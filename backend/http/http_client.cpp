@@ -177,6 +177,10 @@ HttpClient::Pool::Pool(asio::any_io_executor executor, std::string_view base_add
   urls::url_view base = *parsed;
   if (base.scheme_id() != urls::scheme::http || !base.has_authority())
     throw InvalidAddress(fmt::format("Invalid address '{}': not an http address", base_address));
+  // The URL parser lets a port run into a path that does not start with "/"
+  // ("host:7878radarr"); no such address exists.
+  if (!base.encoded_path().empty() && !base.encoded_path().starts_with('/'))
+    throw InvalidAddress(fmt::format("Invalid address '{}': invalid port", base_address));
   if (base.host_type() == urls::host_type::name && is_bad_ipv4(base.encoded_host()))
     throw InvalidAddress(fmt::format("Invalid address '{}': invalid IPv4 address", base_address));
   service_ = base.port().empty() ? "80" : std::string(base.port());
