@@ -6,6 +6,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <utility>
+
 namespace trovella::testing {
 
 // `make(executor)` gives the awaitable; its result (or failure) is returned
@@ -16,6 +18,19 @@ auto run_coroutine(Make make) {
   auto result = boost::asio::co_spawn(loop, make(loop.get_executor()), boost::asio::use_future);
   loop.run();
   return result.get();
+}
+
+// One call on a Client built from `args` on a fresh event loop; the client
+// is closed after the call.
+template <class Client, class Call, class... Args>
+auto call_client(Call call, const Args&... args) {
+  return run_coroutine([&](boost::asio::any_io_executor executor)
+                           -> decltype(call(std::declval<Client&>())) {
+    Client client(executor, args...);
+    auto result = co_await call(client);
+    co_await client.aclose();
+    co_return result;
+  });
 }
 
 }  // namespace trovella::testing
