@@ -129,13 +129,15 @@ SampleServer::Handler radarr_handler(std::shared_ptr<const SampleLibrary> librar
       if (movie.id == id && movie.has_poster) return poster_answer(movie.title, id);
     return std::nullopt;
   };
-  auto movies = [library](std::string_view path, const ReceivedRequest& request) -> std::optional<Answer> {
-    if (path != "/api/v3/movie") return std::nullopt;
+  auto movie_list = kept_per_origin([library](const std::string& origin) {
     json::array list;
-    std::string origin = origin_of(request);
     for (const SampleMovie& movie : library->movies)
       list.push_back(movie_object(movie, library->options, origin));
     return json_answer(list);
+  });
+  auto movies = [movie_list](std::string_view path, const ReceivedRequest& request) -> std::optional<Answer> {
+    if (path != "/api/v3/movie") return std::nullopt;
+    return movie_list(request);
   };
   return api_key_server("Radarr", std::move(api_key), std::move(url_base), library->movie_tags,
                         poster, movies);

@@ -40,8 +40,9 @@ bool same_text(std::string_view a, std::string_view b) {
 
 std::string gzip(std::string_view data) {
   z_stream stream{};
-  // 16 + MAX_WBITS: gzip framing.
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+  // 16 + MAX_WBITS: gzip framing. The fastest level, as the real servers'
+  // web frameworks use by default.
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8,
                    Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("zlib: deflateInit2 failed");
   std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');

@@ -51,6 +51,7 @@ struct Fault {
 
 class SampleServer {
  public:
+  // Called on the server's own thread only, one request at a time.
   using Handler = std::function<Answer(const ReceivedRequest&)>;
 
   // Listens on 127.0.0.1:`port` (0 picks a free port) and starts serving.

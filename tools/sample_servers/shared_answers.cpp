@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <map>
+#include <memory>
 
 namespace trovella::sample {
 
@@ -84,6 +86,16 @@ Answer poster_answer(std::string_view title, std::int64_t id) {
       R"svg(text-anchor="middle">{}</text></svg>)svg",
       id * 47 % 360, xml_escape(title));
   return {200, "image/svg+xml", std::move(svg), {}};
+}
+
+SampleServer::Handler kept_per_origin(std::function<Answer(const std::string& origin)> write) {
+  auto kept = std::make_shared<std::map<std::string, Answer>>();
+  return [kept, write = std::move(write)](const ReceivedRequest& request) {
+    std::string origin = origin_of(request);
+    auto [answer, fresh] = kept->try_emplace(origin);
+    if (fresh) answer->second = write(origin);
+    return answer->second;
+  };
 }
 
 json::array tags_json(const std::vector<SampleTag>& tags) {

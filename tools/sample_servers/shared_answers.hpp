@@ -25,6 +25,11 @@ std::string origin_of(const ReceivedRequest& request);
 // A poster image of the item's title, drawn as SVG.
 Answer poster_answer(std::string_view title, std::int64_t id);
 
+// `write(origin)` once per origin, the answer kept for later requests: a
+// large library takes a while to write, and only its poster addresses, which
+// name the origin, differ.
+SampleServer::Handler kept_per_origin(std::function<Answer(const std::string& origin)> write);
+
 boost::json::array tags_json(const std::vector<SampleTag>& tags);
 
 // A date in the year given, as the servers write dates.

@@ -166,14 +166,16 @@ SampleServer::Handler sonarr_handler(std::shared_ptr<const SampleLibrary> librar
       if (series.id == id && series.has_poster) return poster_answer(series.title, id);
     return std::nullopt;
   };
-  auto answer = [library](std::string_view path, const ReceivedRequest& request) -> std::optional<Answer> {
-    if (path == "/api/v3/episode") return episodes(*library, request);
-    if (path != "/api/v3/series") return std::nullopt;
+  auto series_list = kept_per_origin([library](const std::string& origin) {
     json::array list;
-    std::string origin = origin_of(request);
     for (const SampleSeries& series : library->series)
       list.push_back(series_object(series, library->options, origin));
     return json_answer(list);
+  });
+  auto answer = [library, series_list](std::string_view path, const ReceivedRequest& request) -> std::optional<Answer> {
+    if (path == "/api/v3/episode") return episodes(*library, request);
+    if (path != "/api/v3/series") return std::nullopt;
+    return series_list(request);
   };
   return api_key_server("Sonarr", std::move(api_key), std::move(url_base), library->series_tags,
                         poster, answer);
