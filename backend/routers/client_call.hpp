@@ -1,13 +1,16 @@
-// One call to an outside service with a client built for it: the client is
-// closed on every path, and a failure of the HTTP client's category becomes
-// the 502 "{service} unavailable: {e}". Every other failure passes through.
+// What the routes that call outside services share: one call with a client
+// built for it (closed on every path, a failure of the HTTP client's category
+// becoming the 502 "{service} unavailable: {e}"), and the query of the
+// cached lists.
 #ifndef TROVELLA_ROUTERS_CLIENT_CALL_HPP
 #define TROVELLA_ROUTERS_CLIENT_CALL_HPP
 
 #include "http/client_response.hpp"
+#include "http/request_context.hpp"
 #include "http/response.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/describe/class.hpp>
 
 #include <exception>
 #include <optional>
@@ -16,7 +19,14 @@
 
 namespace trovella::routers {
 
-// `call(client)` gives the awaitable of the one call.
+// The query of the cached lists: `refresh` fetches the list again.
+struct RefreshQuery {
+  bool refresh = false;
+};
+BOOST_DESCRIBE_STRUCT(RefreshQuery, (), (refresh))
+
+// `call(client)` gives the awaitable of the one call. Every failure outside
+// the HTTP client's category passes through.
 template <class Client, class Call>
 auto call_once(Client& client, std::string_view service, Call call)
     -> boost::asio::awaitable<typename std::invoke_result_t<Call&, Client&>::value_type> {
@@ -33,6 +43,18 @@ auto call_once(Client& client, std::string_view service, Call call)
   co_await client.aclose();
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*result);
+}
+
+// The answer of a list route with a cache: the cached list, fetched first
+// with `fetch()` when there is none yet or the query asks for a refresh. Only
+// a fetch that succeeds replaces the cache; of fetches that overlap, the last
+// to finish wins.
+template <class List, class Fetch>
+boost::asio::awaitable<http::Response> cached_list(http::RequestContext& context,
+                                                   std::optional<List>& cache, Fetch fetch) {
+  bool refresh = context.query<RefreshQuery>().refresh;
+  if (!cache || refresh) cache = co_await fetch();
+  co_return http::json_response(http::Status::ok, *cache);
 }
 
 }  // namespace trovella::routers

@@ -17,11 +17,6 @@ using services::RadarrClient;
 
 namespace {
 
-struct MoviesQuery {
-  bool refresh = false;
-};
-BOOST_DESCRIBE_STRUCT(MoviesQuery, (), (refresh))
-
 struct MultiFileMovie {
   std::string title;
   std::int64_t year = 0;
@@ -83,15 +78,12 @@ asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
 }
 
 asio::awaitable<http::Response> get_movies(http::RequestContext& context) {
-  auto query = context.query<MoviesQuery>();
-  auto& cache = context.app.movie_cache;
-  if (!cache || query.refresh) {
-    RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-    // Assigned only when the fetch succeeds; the last fetch to finish wins.
-    cache = co_await routers::call_once(client, "Radarr",
-                                        [](RadarrClient& radarr) { return radarr.get_movies(); });
-  }
-  co_return http::json_response(http::Status::ok, *cache);
+  return routers::cached_list(
+      context, context.app.movie_cache, [&context]() -> asio::awaitable<std::vector<services::RadarrMovie>> {
+        RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
+        co_return co_await routers::call_once(client, "Radarr",
+                                              [](RadarrClient& radarr) { return radarr.get_movies(); });
+      });
 }
 
 asio::awaitable<http::Response> get_multi_file_movies(http::RequestContext& context) {

@@ -13,11 +13,6 @@ using services::SonarrClient;
 
 namespace {
 
-struct ShowsQuery {
-  bool refresh = false;
-};
-BOOST_DESCRIBE_STRUCT(ShowsQuery, (), (refresh))
-
 struct SeriesPath {
   std::int64_t series_id = 0;
   static constexpr std::array<std::string_view, 1> required_members{"series_id"};
@@ -32,15 +27,12 @@ SonarrClient sonarr_client(http::RequestContext& context, asio::any_io_executor 
 }  // namespace
 
 asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
-  auto query = context.query<ShowsQuery>();
-  auto& cache = context.app.series_cache;
-  if (!cache || query.refresh) {
-    SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
-    // Assigned only when the fetch succeeds; the last fetch to finish wins.
-    cache = co_await routers::call_once(client, "Sonarr",
-                                        [](SonarrClient& sonarr) { return sonarr.get_series(); });
-  }
-  co_return http::json_response(http::Status::ok, *cache);
+  return routers::cached_list(
+      context, context.app.series_cache, [&context]() -> asio::awaitable<std::vector<services::SonarrSeries>> {
+        SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
+        co_return co_await routers::call_once(client, "Sonarr",
+                                              [](SonarrClient& sonarr) { return sonarr.get_series(); });
+      });
 }
 
 asio::awaitable<http::Response> get_show_tags(http::RequestContext& context) {

@@ -45,7 +45,8 @@ class LibraryClient {
   // The address is "http://" + host + ":" + port + base_url, joined as it
   // stands. Throws http::InvalidAddress when that is no valid address.
   LibraryClient(boost::asio::any_io_executor executor, std::string_view host, std::int64_t port,
-                std::string api_key, std::string_view base_url, http::ClientTimeouts timeouts);
+                std::string api_key, std::string_view base_url = "",
+                http::ClientTimeouts timeouts = kTimeouts);
 
   // The pool itself, for requests of the caller's own.
   http::HttpClient& http() { return http_; }

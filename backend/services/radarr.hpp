@@ -34,10 +34,7 @@ bool has_movie_file(const boost::json::value& movie);
 
 class RadarrClient : public LibraryClient {
  public:
-  RadarrClient(boost::asio::any_io_executor executor, std::string_view host, std::int64_t port,
-               std::string api_key, std::string_view base_url = "",
-               http::ClientTimeouts timeouts = kTimeouts)
-      : LibraryClient(std::move(executor), host, port, std::move(api_key), base_url, timeouts) {}
+  using LibraryClient::LibraryClient;
 
   // The movies that have a file, in Radarr's order. Throws http::ClientError
   // (a status outside 200 to 299 included), MalformedAnswer.

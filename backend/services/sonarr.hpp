@@ -53,10 +53,7 @@ BOOST_DESCRIBE_STRUCT(SonarrEpisode, (),
 
 class SonarrClient : public LibraryClient {
  public:
-  SonarrClient(boost::asio::any_io_executor executor, std::string_view host, std::int64_t port,
-               std::string api_key, std::string_view base_url = "",
-               http::ClientTimeouts timeouts = kTimeouts)
-      : LibraryClient(std::move(executor), host, port, std::move(api_key), base_url, timeouts) {}
+  using LibraryClient::LibraryClient;
 
   // The series with at least one season above 0 that has files, in Sonarr's
   // order. Throws http::ClientError (a status outside 200 to 299 included),
