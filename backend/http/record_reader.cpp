@@ -76,7 +76,7 @@ void Reader::problem(std::string type, std::string msg, const json::value& input
 
 void Reader::missing(const json::value& parent) {
   // A text source has no parent document worth echoing.
-  problem("missing", "Field required", source_ == Source::json ? parent : json::value());
+  problem("missing", "Field required", source_ == Source::text ? json::value() : parent);
 }
 
 void Reader::not_an_object(const json::value& v) {
@@ -142,6 +142,17 @@ void Reader::read(const json::value& v, bool& out) {
   problem("bool_type", "Input should be a valid boolean", v);
 }
 
+void Reader::read(const json::value& v, json::object& out) {
+  if (!v.is_object()) return not_an_object(v);
+  out = v.get_object();
+}
+
 }  // namespace detail
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+  std::int64_t value = 0;
+  if (detail::parse_int(text, value) != detail::IntText::ok) return std::nullopt;
+  return value;
+}
 
 }  // namespace trovella::records

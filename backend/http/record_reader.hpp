@@ -5,7 +5,8 @@
 //
 // Rules: members the record does not know are ignored; a member the record
 // lists in `required_members` must be present, every other member keeps its
-// default when absent; null is accepted nowhere. A string member takes only a
+// default when absent; null is accepted nowhere, except in the answers of
+// outside services (Source::answer), where a null member counts as absent. A string member takes only a
 // string; an integer member takes an integer, a number without fractional
 // part, or a string holding a decimal integer (blanks around it and a sign
 // allowed); a boolean member takes true or false (from text sources also the
@@ -19,6 +20,7 @@
 #include <boost/mp11/algorithm.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,9 +49,14 @@ class ValidationError : public std::runtime_error {
   std::vector<Problem> problems_;
 };
 
-// Where the values come from: JSON documents, or texts (query and path
-// parameters), in which every value is a string.
-enum class Source { json, text };
+// Where the values come from: JSON documents, texts (query and path
+// parameters) in which every value is a string, or the JSON answers of the
+// media servers, which send null for what they do not have.
+enum class Source { json, text, answer };
+
+// A decimal integer written as text, blanks around it and a sign allowed;
+// nothing when the text is not one or does not fit 64 bits.
+std::optional<std::int64_t> parse_integer(std::string_view text);
 
 template <class T>
 concept Described = boost::describe::has_describe_members<T>::value;
@@ -89,6 +96,13 @@ class Reader {
   void read(const boost::json::value& v, std::string& out);
   void read(const boost::json::value& v, std::int64_t& out);
   void read(const boost::json::value& v, bool& out);
+  // An object kept as it is, for members that are examined before reading.
+  void read(const boost::json::value& v, boost::json::object& out);
+
+  template <class T>
+  void read(const boost::json::value& v, std::optional<T>& out) {
+    read(v, out.emplace());
+  }
 
   template <class T>
   void read(const boost::json::value& v, std::vector<T>& out) {
@@ -111,7 +125,9 @@ class Reader {
     using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
     boost::mp11::mp_for_each<Members>([&](auto member) {
       loc_.push_back(boost::json::string_view(member.name));
-      if (const boost::json::value* found = object.if_contains(member.name)) {
+      const boost::json::value* found = object.if_contains(member.name);
+      if (found && found->is_null() && source_ == Source::answer) found = nullptr;
+      if (found) {
         read(*found, out.*member.pointer);
       } else if (is_required<T>(member.name)) {
         missing(v);
@@ -136,9 +152,10 @@ class Reader {
 
 }  // namespace detail
 
-// Reads a T from `input`; `loc` is the position of `input` itself, such as
-// ["body"]. Throws ValidationError listing every problem.
-template <Described T>
+// Reads a T (a described record, or a list of them) from `input`; `loc` is
+// the position of `input` itself, such as ["body"]. Throws ValidationError
+// listing every problem.
+template <class T>
 T read(const boost::json::value& input, boost::json::array loc, Source source = Source::json) {
   T record{};
   detail::Reader reader(source, std::move(loc));

@@ -136,6 +136,27 @@ TEST(RecordReader, TextSourcesReadWordsAsBooleans) {
   EXPECT_TRUE(problems[0].input.is_null()) << "a missing parameter echoes no document";
 }
 
+TEST(RecordReader, AnswersOfServersTakeNullForAbsent) {
+  // Null takes the default where a member may be missing...
+  Sample sample = read<Sample>(json::parse(R"({"host": "h", "port": null, "tags": null, "main": null})"),
+                               {"answer"}, Source::answer);
+  EXPECT_EQ(sample.port, 8989);
+  EXPECT_TRUE(sample.tags.empty());
+  // ...is missing where a member is required, and stays refused in requests.
+  auto problems = problems_of(R"({"host": null})", Source::answer);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].type, "missing");
+  EXPECT_EQ(problems[0].loc, (json::array{"body", "host"}));
+  EXPECT_EQ(problems_of(R"({"host": "h", "port": null})").at(0).type, "int_type");
+}
+
+TEST(RecordReader, IntegerTexts) {
+  EXPECT_EQ(parse_integer(" 603 "), 603);
+  EXPECT_EQ(parse_integer("-1"), -1);
+  for (std::string_view text : {"", "60x", "6.0", "99999999999999999999"})
+    EXPECT_EQ(parse_integer(text), std::nullopt) << text;
+}
+
 TEST(RecordReader, ProblemsAsJson) {
   Problem problem{"json_invalid", {"body", 3}, "JSON decode error", json::object{},
                   {{"error", "Expecting value"}}};

@@ -5,8 +5,12 @@
 #include "config/config_store.hpp"
 #include "main/embedded_ui.hpp"
 #include "services/copy_service.hpp"
+#include "services/radarr.hpp"
+#include "services/sonarr.hpp"
 
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace trovella {
 
@@ -15,6 +19,10 @@ struct AppState {
   // The web UI's built files; empty when the backend carries no UI.
   std::span<const EmbeddedFile> ui_files;
   services::CopyService& copy_service;
+  // The movie and series lists of the last fetch that succeeded; nothing
+  // before the first. Touched only from the event loop, so there is no lock.
+  std::optional<std::vector<services::RadarrMovie>> movie_cache;
+  std::optional<std::vector<services::SonarrSeries>> series_cache;
 };
 
 }  // namespace trovella

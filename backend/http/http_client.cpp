@@ -1,0 +1,343 @@
+#include "http/http_client.hpp"
+
+#include "http/gzip.hpp"
+#include "main/log.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/url/encode.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/rfc/pchars.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <list>
+
+namespace trovella::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace urls = boost::urls;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+constexpr std::string_view kUserAgent = "trovella/2.0.0";
+constexpr urls::grammar::lut_chars kPathChars = urls::pchars + urls::grammar::lut_chars('/');
+
+std::shared_ptr<spdlog::logger> client_log() {
+  static auto logger = log::get("http_client");
+  return logger;
+}
+
+struct Connection {
+  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {}
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
+};
+
+void shut(Connection& connection) {
+  boost::system::error_code ignored;
+  connection.stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  connection.stream.socket().close(ignored);
+}
+
+// Whether a pooled connection can carry another request: still open, and
+// since its last answer the server has neither sent anything nor closed it.
+bool still_usable(Connection& connection) {
+  tcp::socket& socket = connection.stream.socket();
+  if (!socket.is_open() || connection.buffer.size() != 0) return false;
+  boost::system::error_code ec;
+  socket.non_blocking(true, ec);
+  char byte;
+  socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, ec);
+  boost::system::error_code ignored;
+  socket.non_blocking(false, ignored);
+  return ec == asio::error::would_block;
+}
+
+// Four dot-separated numbers that URL grammar took for a name because they
+// are not a valid IPv4 address, such as 192.168.1.300.
+bool is_bad_ipv4(std::string_view host) {
+  int parts = 0;
+  for (std::size_t start = 0;; ++parts) {
+    std::size_t dot = std::min(host.find('.', start), host.size());
+    std::string_view part = host.substr(start, dot - start);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (dot == host.size()) return parts + 1 == 4;
+    start = dot + 1;
+  }
+}
+
+std::string lower_trimmed(std::string_view text) {
+  std::string result;
+  for (char c : text)
+    if (c != ' ' && c != '\t') result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
+}
+
+std::string decoded_body(bhttp::response<bhttp::string_body>& message, std::string_view url) {
+  std::string encoding = lower_trimmed(message[bhttp::field::content_encoding]);
+  if (encoding.empty() || encoding == "identity") return std::move(message.body());
+  if (encoding == "gzip" || encoding == "x-gzip") {
+    try {
+      return gunzip(message.body());
+    } catch (const std::exception& e) {
+      throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+    }
+  }
+  throw ClientError(
+      fmt::format("Cannot decode the answer from {}: content encoding '{}'", url, encoding));
+}
+
+[[noreturn]] void fail(const boost::system::error_code& ec, std::string_view doing,
+                       std::string_view url) {
+  if (ec == beast::error::timeout) throw ClientError(fmt::format("Timed out {} {}", doing, url));
+  if (ec == bhttp::error::end_of_stream)
+    throw ClientError(fmt::format("Server disconnected without sending an answer ({})", url));
+  throw ClientError(fmt::format("Failed {} {}: {}", doing, url, ec.message()));
+}
+
+}  // namespace
+
+class HttpClient::Pool {
+ public:
+  Pool(asio::any_io_executor executor, std::string_view base_address, HeaderList headers,
+       ClientTimeouts timeouts, std::size_t max_connections);
+  ~Pool() { close(); }
+
+  std::string target(std::string_view path, const QueryParams& query) const;
+  const std::string& origin() const { return origin_; }
+  asio::awaitable<ClientResponse> send(std::string target);
+  void close();
+
+ private:
+  // A connection taken from the pool; it goes back when the lease ends,
+  // into the idle list only when kept.
+  class Lease {
+   public:
+    Lease(Pool& pool, std::unique_ptr<Connection> connection)
+        : pool_(&pool), connection_(std::move(connection)) {}
+    Lease(Lease&&) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+      if (connection_) pool_->release(std::move(connection_), reusable_);
+    }
+    Connection& operator*() { return *connection_; }
+    void keep() { reusable_ = true; }
+
+   private:
+    Pool* pool_;
+    std::unique_ptr<Connection> connection_;
+    bool reusable_ = false;
+  };
+
+  asio::awaitable<Lease> acquire();
+  void release(std::unique_ptr<Connection> connection, bool reusable);
+  asio::awaitable<void> connect(Connection& connection);
+
+  asio::any_io_executor executor_;
+  std::string origin_;     // "http://host:port", for addresses in logs and failures
+  std::string host_;       // what the resolver looks up
+  std::string service_;    // the port
+  std::string host_header_;
+  std::string base_path_;  // ends in "/"
+  HeaderList headers_;
+  ClientTimeouts timeouts_;
+  std::size_t max_connections_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::size_t open_ = 0;  // idle and leased
+  std::list<asio::steady_timer*> waiters_;
+  bool closed_ = false;
+};
+
+HttpClient::Pool::Pool(asio::any_io_executor executor, std::string_view base_address,
+                       HeaderList headers, ClientTimeouts timeouts, std::size_t max_connections)
+    : executor_(std::move(executor)),
+      headers_(std::move(headers)),
+      timeouts_(timeouts),
+      max_connections_(max_connections) {
+  auto parsed = urls::parse_absolute_uri(base_address);
+  if (!parsed)
+    throw InvalidAddress(fmt::format("Invalid address '{}': {}", base_address, parsed.error().message()));
+  urls::url_view base = *parsed;
+  if (base.scheme_id() != urls::scheme::http || !base.has_authority())
+    throw InvalidAddress(fmt::format("Invalid address '{}': not an http address", base_address));
+  // The URL parser lets a port run into a path that does not start with "/"
+  // ("host:7878radarr"); no such address exists.
+  if (!base.encoded_path().empty() && !base.encoded_path().starts_with('/'))
+    throw InvalidAddress(fmt::format("Invalid address '{}': invalid port", base_address));
+  if (base.host_type() == urls::host_type::name && is_bad_ipv4(base.encoded_host()))
+    throw InvalidAddress(fmt::format("Invalid address '{}': invalid IPv4 address", base_address));
+  service_ = base.port().empty() ? "80" : std::string(base.port());
+  if (service_.size() > 5 || std::stoul(service_) > 65535)
+    throw InvalidAddress(fmt::format("Invalid address '{}': port out of range", base_address));
+  host_ = base.host_address();
+  host_header_ = base.encoded_host_and_port();
+  origin_ = "http://" + host_header_;
+  base_path_ = base.encoded_path();
+  if (!base_path_.ends_with('/')) base_path_ += '/';
+}
+
+std::string HttpClient::Pool::target(std::string_view path, const QueryParams& query) const {
+  while (path.starts_with('/')) path.remove_prefix(1);
+  std::string target = base_path_ + urls::encode(path, kPathChars);
+  char separator = '?';
+  for (const auto& [name, value] : query) {
+    target += separator;
+    target += urls::encode(name, urls::unreserved_chars);
+    target += '=';
+    target += urls::encode(value, urls::unreserved_chars);
+    separator = '&';
+  }
+  return target;
+}
+
+asio::awaitable<HttpClient::Pool::Lease> HttpClient::Pool::acquire() {
+  if (closed_) throw std::logic_error("request on a closed HTTP client");
+  auto deadline = std::chrono::steady_clock::now() + timeouts_.pool;
+  for (;;) {
+    while (!idle_.empty()) {
+      std::unique_ptr<Connection> connection = std::move(idle_.back());
+      idle_.pop_back();
+      if (still_usable(*connection)) co_return Lease(*this, std::move(connection));
+      shut(*connection);
+      --open_;
+    }
+    if (open_ < max_connections_) {
+      ++open_;
+      co_return Lease(*this, std::make_unique<Connection>(executor_));
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw ClientError(fmt::format("Timed out waiting for a free connection to {}", origin_));
+    // Woken early by release(); the loop then looks again.
+    asio::steady_timer wake(executor_, deadline);
+    auto waiting = waiters_.insert(waiters_.end(), &wake);
+    struct Unlist {
+      std::list<asio::steady_timer*>& list;
+      std::list<asio::steady_timer*>::iterator at;
+      ~Unlist() { list.erase(at); }
+    } unlist{waiters_, waiting};
+    co_await wake.async_wait(kNoThrow);
+  }
+}
+
+void HttpClient::Pool::release(std::unique_ptr<Connection> connection, bool reusable) {
+  if (reusable && !closed_) {
+    idle_.push_back(std::move(connection));
+  } else {
+    shut(*connection);
+    --open_;
+  }
+  if (!waiters_.empty()) waiters_.front()->cancel();
+}
+
+void HttpClient::Pool::close() {
+  closed_ = true;
+  for (auto& connection : idle_) shut(*connection);
+  open_ -= idle_.size();
+  idle_.clear();
+}
+
+asio::awaitable<void> HttpClient::Pool::connect(Connection& connection) {
+  auto deadline = std::chrono::steady_clock::now() + timeouts_.connect;
+  tcp::resolver resolver(executor_);
+  asio::steady_timer timer(executor_, deadline);
+  auto resolved =
+      co_await (resolver.async_resolve(host_, service_, kNoThrow) || timer.async_wait(kNoThrow));
+  if (resolved.index() == 1) throw ClientError(fmt::format("Timed out connecting to {}", origin_));
+  auto [resolve_error, endpoints] = std::get<0>(std::move(resolved));
+  if (resolve_error)
+    throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, resolve_error.message()));
+
+  connection.stream.expires_at(deadline);
+  auto [connect_error, endpoint] = co_await connection.stream.async_connect(endpoints, kNoThrow);
+  if (connect_error == beast::error::timeout)
+    throw ClientError(fmt::format("Timed out connecting to {}", origin_));
+  if (connect_error)
+    throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, connect_error.message()));
+}
+
+asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target) {
+  std::string url = origin_ + target;
+  Lease lease = co_await acquire();
+  Connection& connection = *lease;
+  if (!connection.stream.socket().is_open()) co_await connect(connection);
+
+  bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
+  request.set(bhttp::field::host, host_header_);
+  request.set(bhttp::field::user_agent, kUserAgent);
+  request.set(bhttp::field::accept, "*/*");
+  request.set(bhttp::field::accept_encoding, "gzip");
+  for (const auto& [name, value] : headers_) request.set(name, value);
+
+  connection.stream.expires_after(timeouts_.write);
+  auto [write_error, written] = co_await bhttp::async_write(connection.stream, request, kNoThrow);
+  if (write_error) fail(write_error, "sending the request to", url);
+
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.body_limit(boost::none);
+  do {
+    connection.stream.expires_after(timeouts_.read);
+    auto [read_error, read] =
+        co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, kNoThrow);
+    if (read_error) fail(read_error, "reading the answer from", url);
+  } while (!parser.is_done());
+  connection.stream.expires_never();
+
+  auto& message = parser.get();
+  std::string_view reason = message.reason();
+  if (reason.empty()) reason = bhttp::obsolete_reason(message.result());
+  ClientResponse response{message.result_int(), std::string(reason), url,
+                          std::string(message[bhttp::field::content_type]),
+                          decoded_body(message, url)};
+  if (message.keep_alive()) lease.keep();
+  co_return response;
+}
+
+HttpClient::HttpClient(asio::any_io_executor executor, std::string_view base_address,
+                       HeaderList default_headers, ClientTimeouts timeouts,
+                       std::size_t max_connections)
+    : pool_(std::make_unique<Pool>(std::move(executor), base_address, std::move(default_headers),
+                                   timeouts, max_connections)) {}
+
+HttpClient::~HttpClient() = default;
+
+std::string HttpClient::url(std::string_view path, const QueryParams& query) const {
+  return pool_->origin() + pool_->target(path, query);
+}
+
+asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams query) {
+  std::string target = pool_->target(path, query);
+  std::string url = pool_->origin() + target;
+  try {
+    ClientResponse response = co_await pool_->send(std::move(target));
+    client_log()->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", url, response.status,
+                       response.reason);
+    co_return response;
+  } catch (const ClientError& e) {
+    client_log()->info("HTTP Request: GET {} failed: {}", url, e.what());
+    throw;
+  }
+}
+
+asio::awaitable<void> HttpClient::aclose() {
+  pool_->close();
+  co_return;
+}
+
+}  // namespace trovella::http

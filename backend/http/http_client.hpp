@@ -1,0 +1,74 @@
+// The outgoing HTTP client: a pool of connections to one server, used from
+// the event loop with coroutines. Every request is a GET joined to the base
+// address; the default headers go with each. Connecting, each read, each
+// write and waiting for a free pooled connection have time-outs of their own;
+// there is no retry, and a redirect is an answer like any other. Answers
+// compressed with gzip are inflated. Each request writes one INFO line to the
+// log "http_client" naming the method, the address and the status (headers,
+// which carry the keys, are never logged).
+//
+// Not thread-safe: a client is used from the thread that runs its executor.
+#ifndef TROVELLA_HTTP_HTTP_CLIENT_HPP
+#define TROVELLA_HTTP_HTTP_CLIENT_HPP
+
+#include "http/client_response.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trovella::http {
+
+struct ClientTimeouts {
+  std::chrono::milliseconds connect;
+  std::chrono::milliseconds read;   // for each read, not for the whole answer
+  std::chrono::milliseconds write;  // for each write
+  std::chrono::milliseconds pool;   // waiting for a free pooled connection
+
+  static constexpr ClientTimeouts all(std::chrono::milliseconds each) {
+    return {each, each, each, each};
+  }
+};
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+// Query parameters in the order they are sent; names and values are
+// percent-encoded on the way.
+using QueryParams = std::vector<std::pair<std::string, std::string>>;
+
+class HttpClient {
+ public:
+  // `base_address` is an absolute http address; a path in it is kept, with a
+  // "/" appended when it does not end in one. Throws InvalidAddress when it
+  // is not a valid http address (this includes a port above 65535 and a
+  // dotted host that is not a valid IPv4 address). Nothing is sent yet.
+  HttpClient(boost::asio::any_io_executor executor, std::string_view base_address,
+             HeaderList default_headers, ClientTimeouts timeouts, std::size_t max_connections = 10);
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+  ~HttpClient();
+
+  // The address `path` (its leading "/" removed) and `query` give under the
+  // base address.
+  std::string url(std::string_view path, const QueryParams& query = {}) const;
+
+  // Sends a GET and reads the whole answer, whatever its status.
+  // Throws ClientError.
+  boost::asio::awaitable<ClientResponse> get(std::string path, QueryParams query = {});
+
+  // Closes the pool and its connections; called once, after the last request.
+  boost::asio::awaitable<void> aclose();
+
+ private:
+  class Pool;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace trovella::http
+
+#endif

@@ -1,0 +1,226 @@
+#include "http/http_client.hpp"
+
+#include "sample_servers/sample_server.hpp"
+#include "testing/child_process.hpp"
+#include "testing/run_coroutine.hpp"
+#include "testing/test_backend.hpp"
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+namespace trovella::http {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using asio::experimental::awaitable_operators::operator&&;
+using sample::Fault;
+using sample::SampleServer;
+using testing::run_coroutine;
+
+constexpr ClientTimeouts kShort = ClientTimeouts::all(300ms);
+
+SampleServer::Handler echo_path() {
+  return [](const sample::ReceivedRequest& request) {
+    return sample::Answer{200, "text/plain; charset=utf-8", "answer to " + request.path, {}};
+  };
+}
+
+// One GET on a client of its own, closed afterwards.
+ClientResponse get_once(std::string base, std::string path, QueryParams query = {},
+                        HeaderList headers = {}, ClientTimeouts timeouts = kShort) {
+  return run_coroutine([&](asio::any_io_executor executor) -> asio::awaitable<ClientResponse> {
+    HttpClient client(executor, base, headers, timeouts);
+    ClientResponse response = co_await client.get(path, query);
+    co_await client.aclose();
+    co_return response;
+  });
+}
+
+TEST(HttpClient, JoinsPathsToTheBaseAddress) {
+  SampleServer server(echo_path());
+  struct Case {
+    std::string base_path;
+    std::string path;
+    QueryParams query;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"", "api/v3/movie", {}, "/api/v3/movie"},
+      {"", "/api/v3/movie", {}, "/api/v3/movie"},
+      {"/radarr", "api/v3/movie", {}, "/radarr/api/v3/movie"},
+      {"/radarr/", "/api/v3/movie", {}, "/radarr/api/v3/movie"},
+      {"", "library/sections/1/all", {{"viewCount>>", "0"}, {"includeGuids", "1"}},
+       "/library/sections/1/all?viewCount%3E%3E=0&includeGuids=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base_path + " + " + c.path);
+    server.clear_requests();
+    ClientResponse response = get_once(server.address() + c.base_path, c.path, c.query);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, c.target);
+    EXPECT_EQ(response.url, server.address() + c.target);
+    EXPECT_EQ(response.status, 200u);
+  }
+}
+
+TEST(HttpClient, SendsDefaultHeadersWithEveryRequest) {
+  SampleServer server(echo_path());
+  get_once(server.address(), "a", {}, {{"X-Api-Key", "k1"}});
+  get_once(server.address(), "b", {}, {{"X-Plex-Token", "t1"}, {"Accept", "application/xml"}});
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("X-Api-Key"), "k1");
+  EXPECT_EQ(requests[0].header("Accept"), "*/*");
+  EXPECT_EQ(requests[0].header("Accept-Encoding"), "gzip");
+  EXPECT_EQ(requests[1].header("X-Plex-Token"), "t1");
+  EXPECT_EQ(requests[1].header("Accept"), "application/xml");
+  EXPECT_EQ(requests[1].header("X-Api-Key"), "");
+}
+
+TEST(HttpClient, RefusesAddressesThatAreNotValid) {
+  asio::io_context loop;
+  for (std::string bad : {"http://127.0.0.1:7878radarr", "http://192.168.1.300:7878",
+                          "http://127.0.0.1:70000", "http://127.0.0.1:-5", "http://my nas:7878",
+                          "ftp://127.0.0.1:21", "127.0.0.1:7878"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(HttpClient(loop.get_executor(), bad, {}, kShort), InvalidAddress);
+  }
+  for (std::string good : {"http://nas.local:7878/radarr", "http://[::1]:7878", "http://:7878",
+                           "http://192.168.1.30:8989"}) {
+    SCOPED_TRACE(good);
+    EXPECT_NO_THROW(HttpClient(loop.get_executor(), good, {}, kShort));
+  }
+}
+
+TEST(HttpClient, RedirectsAreAnswersNotFollowed) {
+  SampleServer server(echo_path());
+  server.set_fault("/old", Fault{.status = 301, .headers = {{"Location", "/new"}}});
+  ClientResponse response = get_once(server.address(), "old");
+  EXPECT_EQ(response.status, 301u);
+  EXPECT_EQ(response.reason, "Moved Permanently");
+  EXPECT_EQ(server.requests().size(), 1u) << "/new is never asked for";
+  try {
+    response.raise_for_status();
+    ADD_FAILURE() << "a redirect is not a success";
+  } catch (const StatusError& e) {
+    EXPECT_EQ(e.status(), 301u);
+    EXPECT_EQ(std::string(e.what()),
+              "Redirect response '301 Moved Permanently' for url '" + server.address() + "/old'");
+  }
+  EXPECT_NO_THROW(get_once(server.address(), "ok").raise_for_status());
+}
+
+TEST(HttpClient, InflatesGzipBodies) {
+  std::string big(100000, 'x');
+  SampleServer server([&](const sample::ReceivedRequest&) { return sample::Answer{200, "text/plain", big, {}}; });
+  EXPECT_EQ(get_once(server.address(), "big").body, big);
+  EXPECT_TRUE(server.requests().at(0).answered_with_gzip);
+
+  server.set_gzip(false);
+  server.set_fault("/broken", Fault{.body = "not gzip at all", .headers = {{"Content-Encoding", "gzip"}}});
+  try {
+    get_once(server.address(), "broken");
+    ADD_FAILURE() << "an undecodable body is a failure";
+  } catch (const ClientError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot decode the gzip answer"), std::string::npos) << e.what();
+  }
+}
+
+TEST(HttpClient, TransportFailuresAreClientErrorsWithinTheirTimeOuts) {
+  SampleServer server(echo_path());
+  server.set_fault("/silent", Fault{.delay = 30s});
+  server.set_fault("/dropped", Fault{.drop_connection = true});
+  std::string nobody = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  struct Case {
+    std::string base;
+    std::string path;
+    std::string says;
+  };
+  const Case cases[] = {
+      {nobody, "x", "Cannot connect to " + nobody},
+      {server.address(), "silent", "Timed out reading the answer from " + server.address() + "/silent"},
+      {server.address(), "dropped", "Server disconnected without sending an answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto started = std::chrono::steady_clock::now();
+    try {
+      get_once(c.base, c.path);
+      ADD_FAILURE() << "no failure";
+    } catch (const ClientError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  }
+}
+
+TEST(HttpClient, WaitsForAFreeConnectionOnlyUntilThePoolTimeOut) {
+  SampleServer server(echo_path());
+  server.set_fault("/slow", Fault{.delay = 1s});
+  unsigned slow_status = 0;
+  std::string fast_failure;
+  run_coroutine([&](asio::any_io_executor executor) -> asio::awaitable<void> {
+    HttpClient client(executor, server.address(), {}, {5s, 5s, 5s, 200ms}, 1);
+    auto slow = [&]() -> asio::awaitable<void> { slow_status = (co_await client.get("slow")).status; };
+    auto fast = [&]() -> asio::awaitable<void> {
+      asio::steady_timer pause(executor, 50ms);
+      co_await pause.async_wait(asio::use_awaitable);
+      try {
+        co_await client.get("fast");
+      } catch (const ClientError& e) {
+        fast_failure = e.what();
+      }
+    };
+    co_await (slow() && fast());
+    co_await client.aclose();
+  });
+  EXPECT_EQ(slow_status, 200u);
+  EXPECT_EQ(fast_failure, "Timed out waiting for a free connection to " + server.address());
+}
+
+TEST(HttpClient, LogsOneLinePerRequestWithoutItsHeaders) {
+  SampleServer server(echo_path());
+  server.set_fault("/missing", Fault{.status = 404});
+  testing::LogCapture log;
+  get_once(server.address(), "api/v3/tag", {}, {{"X-Api-Key", "secret-key-123"}});
+  get_once(server.address(), "missing", {}, {{"X-Api-Key", "secret-key-123"}});
+  std::string nobody = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  EXPECT_THROW(get_once(nobody, "x"), ClientError);
+
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with("[INFO] http_client: HTTP Request: GET " + server.address() +
+                                 "/api/v3/tag \"HTTP/1.1 200 OK\""))
+      << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("/missing \"HTTP/1.1 404 Not Found\"")) << lines[1];
+  EXPECT_NE(lines[2].find("http_client: HTTP Request: GET " + nobody + "/x failed: "), std::string::npos)
+      << lines[2];
+  for (const std::string& line : lines) EXPECT_EQ(line.find("secret-key-123"), std::string::npos);
+}
+
+TEST(ClientResponse, TextFollowsTheCharsetAndCountsCharacters) {
+  struct Case {
+    std::string content_type;
+    std::string body;
+    std::size_t max;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"text/plain", "Am\xc3\xa9lie", 3, "Am\xc3\xa9"},
+      {"application/json; charset=UTF-8", "\xe6\x9d\xb1\xe4\xba\xac", 1, "\xe6\x9d\xb1"},
+      {"text/html; charset=ISO-8859-1", "\xe9t\xe9", 10, "\xc3\xa9t\xc3\xa9"},
+      {"", "bad \xff byte", 20, "bad \xef\xbf\xbd byte"},
+      {"", "", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ClientResponse response{401, "Unauthorized", "http://x/", c.content_type, c.body};
+    EXPECT_EQ(response.text(c.max), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace trovella::http

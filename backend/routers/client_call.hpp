@@ -1,0 +1,62 @@
+// What the routes that call outside services share: one call with a client
+// built for it (closed on every path, a failure of the HTTP client's category
+// becoming the 502 "{service} unavailable: {e}"), and the query of the
+// cached lists.
+#ifndef TROVELLA_ROUTERS_CLIENT_CALL_HPP
+#define TROVELLA_ROUTERS_CLIENT_CALL_HPP
+
+#include "http/client_response.hpp"
+#include "http/request_context.hpp"
+#include "http/response.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/describe/class.hpp>
+
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace trovella::routers {
+
+// The query of the cached lists: `refresh` fetches the list again.
+struct RefreshQuery {
+  bool refresh = false;
+};
+BOOST_DESCRIBE_STRUCT(RefreshQuery, (), (refresh))
+
+// `call(client)` gives the awaitable of the one call. Every failure outside
+// the HTTP client's category passes through.
+template <class Client, class Call>
+auto call_once(Client& client, std::string_view service, Call call)
+    -> boost::asio::awaitable<typename std::invoke_result_t<Call&, Client&>::value_type> {
+  std::optional<typename std::invoke_result_t<Call&, Client&>::value_type> result;
+  std::exception_ptr failure;
+  try {
+    result.emplace(co_await call(client));
+  } catch (const http::ClientError& e) {
+    failure = std::make_exception_ptr(
+        http::HttpError(http::Status::bad_gateway, std::string(service) + " unavailable: " + e.what()));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_await client.aclose();
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(*result);
+}
+
+// The answer of a list route with a cache: the cached list, fetched first
+// with `fetch()` when there is none yet or the query asks for a refresh. Only
+// a fetch that succeeds replaces the cache; of fetches that overlap, the last
+// to finish wins.
+template <class List, class Fetch>
+boost::asio::awaitable<http::Response> cached_list(http::RequestContext& context,
+                                                   std::optional<List>& cache, Fetch fetch) {
+  bool refresh = context.query<RefreshQuery>().refresh;
+  if (!cache || refresh) cache = co_await fetch();
+  co_return http::json_response(http::Status::ok, *cache);
+}
+
+}  // namespace trovella::routers
+
+#endif

@@ -1,0 +1,65 @@
+#include "routers/connection_tests.hpp"
+
+#include "routers/client_call.hpp"
+#include "services/plex_client.hpp"
+#include "services/radarr.hpp"
+#include "services/sonarr.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+namespace trovella::settings_routes {
+
+namespace asio = boost::asio;
+using namespace services;
+
+namespace {
+
+struct RadarrTestRequest {
+  std::string host;
+  std::int64_t port = 0;
+  std::string api_key;
+  std::string base_url;
+  static constexpr std::array<std::string_view, 3> required_members{"host", "port", "api_key"};
+};
+BOOST_DESCRIBE_STRUCT(RadarrTestRequest, (), (host, port, api_key, base_url))
+
+// The same fields as the Radarr test.
+using SonarrTestRequest = RadarrTestRequest;
+
+struct PlexTestRequest {
+  std::string host;
+  std::int64_t port = 0;
+  std::string token;
+  static constexpr std::array<std::string_view, 3> required_members{"host", "port", "token"};
+};
+BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
+
+}  // namespace
+
+asio::awaitable<http::Response> test_radarr(http::RequestContext& context) {
+  auto body = context.body<RadarrTestRequest>();
+  RadarrClient client(co_await asio::this_coro::executor, body.host, body.port, body.api_key,
+                      body.base_url);
+  auto result = co_await routers::call_once(
+      client, "Radarr", [](RadarrClient& radarr) { return radarr.test_connection(); });
+  co_return http::json_response(http::Status::ok, result);
+}
+
+asio::awaitable<http::Response> test_sonarr(http::RequestContext& context) {
+  auto body = context.body<SonarrTestRequest>();
+  SonarrClient client(co_await asio::this_coro::executor, body.host, body.port, body.api_key,
+                      body.base_url);
+  bool connected = co_await routers::call_once(
+      client, "Sonarr", [](SonarrClient& sonarr) { return sonarr.test_connection(); });
+  co_return http::json_response(http::Status::ok, ConnectionState{connected});
+}
+
+asio::awaitable<http::Response> test_plex(http::RequestContext& context) {
+  auto body = context.body<PlexTestRequest>();
+  PlexClient client(co_await asio::this_coro::executor, body.host, body.port, body.token);
+  bool connected = co_await routers::call_once(
+      client, "Plex", [](PlexClient& plex) { return plex.test_connection(); });
+  co_return http::json_response(http::Status::ok, ConnectionState{connected});
+}
+
+}  // namespace trovella::settings_routes

@@ -1,0 +1,22 @@
+#include "routers/plex.hpp"
+
+#include "main/app_state.hpp"
+#include "routers/client_call.hpp"
+#include "services/plex_client.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+namespace trovella::plex_routes {
+
+namespace asio = boost::asio;
+using services::PlexClient;
+
+asio::awaitable<http::Response> get_watched(http::RequestContext& context) {
+  config::PlexConfig plex = context.app.config_store.load_config().plex;
+  PlexClient client(co_await asio::this_coro::executor, plex.host, plex.port, plex.token);
+  auto watched = co_await routers::call_once(client, "Plex",
+                                             [](PlexClient& client) { return client.get_watched(); });
+  co_return http::json_response(http::Status::ok, watched);
+}
+
+}  // namespace trovella::plex_routes

@@ -1,0 +1,19 @@
+// Route under /api/plex: the watch history, read from Plex on every call.
+#ifndef TROVELLA_ROUTERS_PLEX_HPP
+#define TROVELLA_ROUTERS_PLEX_HPP
+
+#include "http/request_context.hpp"
+#include "http/response.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+namespace trovella::plex_routes {
+
+// GET /api/plex/watched: {"movies": [tmdbId...], "episodes": [[tvdbId,
+// season, episode]...]}, each element once. Plex trouble gives what could be
+// read, possibly nothing; only unusable settings fail (500).
+boost::asio::awaitable<http::Response> get_watched(http::RequestContext& context);
+
+}  // namespace trovella::plex_routes
+
+#endif

@@ -1,0 +1,53 @@
+#include "routers/shows.hpp"
+
+#include "main/app_state.hpp"
+#include "routers/client_call.hpp"
+#include "services/sonarr.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+namespace trovella::shows_routes {
+
+namespace asio = boost::asio;
+using services::SonarrClient;
+
+namespace {
+
+struct SeriesPath {
+  std::int64_t series_id = 0;
+  static constexpr std::array<std::string_view, 1> required_members{"series_id"};
+};
+BOOST_DESCRIBE_STRUCT(SeriesPath, (), (series_id))
+
+SonarrClient sonarr_client(http::RequestContext& context, asio::any_io_executor executor) {
+  config::SonarrConfig sonarr = context.app.config_store.load_config().sonarr;
+  return {std::move(executor), sonarr.host, sonarr.port, sonarr.api_key, sonarr.base_url};
+}
+
+}  // namespace
+
+asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
+  return routers::cached_list(
+      context, context.app.series_cache, [&context]() -> asio::awaitable<std::vector<services::SonarrSeries>> {
+        SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
+        co_return co_await routers::call_once(client, "Sonarr",
+                                              [](SonarrClient& sonarr) { return sonarr.get_series(); });
+      });
+}
+
+asio::awaitable<http::Response> get_show_tags(http::RequestContext& context) {
+  SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
+  auto tags = co_await routers::call_once(client, "Sonarr",
+                                          [](SonarrClient& sonarr) { return sonarr.get_tags(); });
+  co_return http::json_response(http::Status::ok, tags);
+}
+
+asio::awaitable<http::Response> get_episodes(http::RequestContext& context) {
+  std::int64_t series_id = context.path<SeriesPath>().series_id;
+  SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
+  auto episodes = co_await routers::call_once(
+      client, "Sonarr", [series_id](SonarrClient& sonarr) { return sonarr.get_episodes(series_id); });
+  co_return http::json_response(http::Status::ok, episodes);
+}
+
+}  // namespace trovella::shows_routes

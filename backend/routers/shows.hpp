@@ -1,0 +1,26 @@
+// Routes under /api/shows: the Sonarr library. The series list is cached in
+// AppState::series_cache; tags and episode lists are fetched afresh on every
+// call. Each call that contacts Sonarr reads the settings first.
+#ifndef TROVELLA_ROUTERS_SHOWS_HPP
+#define TROVELLA_ROUTERS_SHOWS_HPP
+
+#include "http/request_context.hpp"
+#include "http/response.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+namespace trovella::shows_routes {
+
+// GET /api/shows?refresh: the series with files, from the cache unless it is
+// empty or `refresh` is true. A failed fetch keeps the cache as it was.
+boost::asio::awaitable<http::Response> get_shows(http::RequestContext& context);
+
+// GET /api/shows/tags: Sonarr's tags; [] when Sonarr refuses.
+boost::asio::awaitable<http::Response> get_show_tags(http::RequestContext& context);
+
+// GET /api/shows/{series_id}/episodes: the episodes with a file.
+boost::asio::awaitable<http::Response> get_episodes(http::RequestContext& context);
+
+}  // namespace trovella::shows_routes
+
+#endif

@@ -1,0 +1,153 @@
+#include "services/plex_client.hpp"
+
+#include "http/record_reader.hpp"
+#include "services/answer_reader.hpp"
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include <map>
+
+namespace trovella::services {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// A section whose items cannot be read; the rest of the section is dropped.
+class SectionAbandoned : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+pugi::xml_document parse_xml(const http::ClientResponse& response) {
+  pugi::xml_document document;
+  pugi::xml_parse_result parsed = document.load_buffer(response.body.data(), response.body.size());
+  if (!parsed)
+    throw MalformedAnswer(fmt::format("{}: the answer is not XML: {}", response.url, parsed.description()));
+  return document;
+}
+
+std::optional<std::string> attribute(const pugi::xml_node& node, const char* name) {
+  pugi::xml_attribute found = node.attribute(name);
+  if (!found) return std::nullopt;
+  return std::string(found.value());
+}
+
+// A decimal number where the section cannot do without one.
+std::int64_t section_number(std::string_view text, std::string_view what) {
+  if (auto number = records::parse_integer(text)) return *number;
+  throw SectionAbandoned(fmt::format("{} '{}' is not a number", what, text));
+}
+
+// The item's view count; absent or empty counts as 0.
+std::int64_t view_count(const pugi::xml_node& item) {
+  std::string_view count = item.attribute("viewCount").value();
+  return count.empty() ? 0 : section_number(count, "viewCount");
+}
+
+// The number after `scheme` in a Guid id that begins with it ("tmdb://603"),
+// every occurrence of the scheme removed; nothing when the rest is no number.
+std::optional<std::int64_t> guid_number(std::string_view id, std::string_view scheme) {
+  if (!id.starts_with(scheme)) return std::nullopt;
+  std::string rest(id);
+  for (auto at = rest.find(scheme); at != std::string::npos; at = rest.find(scheme))
+    rest.erase(at, scheme.size());
+  return records::parse_integer(rest);
+}
+
+const http::QueryParams kWatchedMovies = {{"viewCount>>", "0"}, {"includeGuids", "1"}};
+const http::QueryParams kAllShows = {{"includeGuids", "1"}};
+const http::QueryParams kWatchedEpisodes = {{"type", "4"}, {"viewCount>>", "0"}};
+
+std::string section_path(const std::string& key) { return "library/sections/" + key + "/all"; }
+
+}  // namespace
+
+PlexClient::PlexClient(asio::any_io_executor executor, std::string_view host, std::int64_t port,
+                       std::string token, http::ClientTimeouts timeouts)
+    : http_(std::move(executor), fmt::format("http://{}:{}", host, port),
+            {{"X-Plex-Token", std::move(token)}, {"Accept", "application/xml"}}, timeouts) {}
+
+asio::awaitable<std::vector<PlexClient::Section>> PlexClient::get_sections() {
+  http::ClientResponse response = co_await http_.get("library/sections");
+  std::vector<Section> sections;
+  if (response.status != 200) co_return sections;
+  pugi::xml_document document = parse_xml(response);
+  for (pugi::xml_node directory : document.document_element().children("Directory"))
+    sections.push_back({attribute(directory, "key"), attribute(directory, "type")});
+  co_return sections;
+}
+
+asio::awaitable<WatchedSets> PlexClient::get_watched() {
+  WatchedSets watched;
+  std::vector<Section> sections;
+  try {
+    sections = co_await get_sections();
+  } catch (const std::exception&) {
+    co_return watched;
+  }
+  for (const Section& section : sections) {
+    // Each section on its own: a failure drops the rest of that section only.
+    try {
+      if (section.type == "movie")
+        co_await add_watched_movies(section.key.value_or(""), watched);
+      else if (section.type == "show")
+        co_await add_watched_episodes(section.key.value_or(""), watched);
+    } catch (const std::exception&) {
+    }
+  }
+  co_return watched;
+}
+
+asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, WatchedSets& watched) {
+  http::ClientResponse response = co_await http_.get(section_path(key), kWatchedMovies);
+  if (response.status != 200) co_return;
+  pugi::xml_document document = parse_xml(response);
+  for (pugi::xml_node video : document.document_element().children("Video")) {
+    if (view_count(video) < 1) continue;
+    for (pugi::xml_node guid : video.children("Guid"))
+      if (auto tmdb_id = guid_number(guid.attribute("id").value(), "tmdb://"))
+        watched.movies.insert(*tmdb_id);
+  }
+}
+
+asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
+                                                       WatchedSets& watched) {
+  http::ClientResponse shows = co_await http_.get(section_path(key), kAllShows);
+  if (shows.status != 200) co_return;
+  // Episodes name their show by its rating key; the show list maps that key
+  // to the show's TVDB id.
+  std::map<std::string, std::int64_t> tvdb_ids;
+  pugi::xml_document show_list = parse_xml(shows);
+  for (pugi::xml_node show : show_list.document_element().children("Directory")) {
+    for (pugi::xml_node guid : show.children("Guid"))
+      if (auto tvdb_id = guid_number(guid.attribute("id").value(), "tvdb://"))
+        tvdb_ids[show.attribute("ratingKey").value()] = *tvdb_id;
+  }
+
+  http::ClientResponse episodes = co_await http_.get(section_path(key), kWatchedEpisodes);
+  if (episodes.status != 200) co_return;
+  pugi::xml_document episode_list = parse_xml(episodes);
+  for (pugi::xml_node video : episode_list.document_element().children("Video")) {
+    if (view_count(video) < 1) continue;
+    auto show = tvdb_ids.find(video.attribute("grandparentRatingKey").value());
+    if (show == tvdb_ids.end() || show->second == 0) continue;
+    std::string_view season = video.attribute("parentIndex").value();
+    std::string_view episode = video.attribute("index").value();
+    if (season.empty() || episode.empty()) continue;
+    watched.episodes.insert({show->second, section_number(season, "parentIndex"),
+                             section_number(episode, "index")});
+  }
+}
+
+asio::awaitable<bool> PlexClient::test_connection() {
+  try {
+    http::ClientResponse response = co_await http_.get("library/sections");
+    co_return response.status == 200;
+  } catch (const std::exception&) {
+    co_return false;
+  }
+}
+
+}  // namespace trovella::services

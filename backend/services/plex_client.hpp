@@ -1,0 +1,66 @@
+// PlexClient: the watch history of a Plex Media Server, gathered section by
+// section, as TMDB ids of watched movies and (TVDB id, season, episode) of
+// watched episodes. Best effort: whatever goes wrong, get_watched answers
+// what it could gather. Built per request and closed with aclose on every
+// path; every call is a GET.
+#ifndef TROVELLA_SERVICES_PLEX_CLIENT_HPP
+#define TROVELLA_SERVICES_PLEX_CLIENT_HPP
+
+#include "http/http_client.hpp"
+
+#include <boost/describe/class.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trovella::services {
+
+// What was played at least once; also the answer of GET /api/plex/watched.
+struct WatchedSets {
+  std::set<std::int64_t> movies;                      // TMDB ids
+  std::set<std::array<std::int64_t, 3>> episodes;  // TVDB id, season, episode
+};
+BOOST_DESCRIBE_STRUCT(WatchedSets, (), (movies, episodes))
+
+class PlexClient {
+ public:
+  static constexpr http::ClientTimeouts kTimeouts = http::ClientTimeouts::all(std::chrono::seconds(60));
+
+  // The address is "http://" + host + ":" + port. Throws http::InvalidAddress
+  // when that is no valid address.
+  PlexClient(boost::asio::any_io_executor executor, std::string_view host, std::int64_t port,
+             std::string token, http::ClientTimeouts timeouts = kTimeouts);
+
+  // Never throws: a failure gives what was gathered before it (see the
+  // section guard in the implementation).
+  boost::asio::awaitable<WatchedSets> get_watched();
+
+  // True exactly when the server answers 200 to the section list, which,
+  // unlike `identity`, needs a valid token. Never throws.
+  boost::asio::awaitable<bool> test_connection();
+
+  boost::asio::awaitable<void> aclose() { return http_.aclose(); }
+
+ private:
+  struct Section {
+    std::optional<std::string> key;
+    std::optional<std::string> type;
+  };
+
+  // The library sections in the server's order; none when the server answers
+  // anything but 200. Throws http::ClientError, MalformedAnswer.
+  boost::asio::awaitable<std::vector<Section>> get_sections();
+  boost::asio::awaitable<void> add_watched_movies(const std::string& key, WatchedSets& watched);
+  boost::asio::awaitable<void> add_watched_episodes(const std::string& key, WatchedSets& watched);
+
+  http::HttpClient http_;
+};
+
+}  // namespace trovella::services
+
+#endif

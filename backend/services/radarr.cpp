@@ -1,0 +1,85 @@
+#include "services/radarr.hpp"
+
+#include "services/answer_reader.hpp"
+
+#include <fmt/format.h>
+
+namespace trovella::services {
+
+namespace asio = boost::asio;
+
+namespace {
+
+struct MovieFileCheck {
+  bool hasFile = false;
+  std::optional<boost::json::object> movieFile;
+};
+BOOST_DESCRIBE_STRUCT(MovieFileCheck, (), (hasFile, movieFile))
+
+struct QualityName {
+  std::string name;
+};
+BOOST_DESCRIBE_STRUCT(QualityName, (), (name))
+
+struct MovieQuality {
+  QualityName quality;
+};
+BOOST_DESCRIBE_STRUCT(MovieQuality, (), (quality))
+
+struct MovieFile {
+  std::string path;
+  std::int64_t size = 0;
+  MovieQuality quality;
+  static constexpr std::array<std::string_view, 2> required_members{"path", "size"};
+};
+BOOST_DESCRIBE_STRUCT(MovieFile, (), (path, size, quality))
+
+struct Movie {
+  std::int64_t id = 0;
+  std::string title;
+  std::int64_t year = 0;
+  std::int64_t tmdbId = 0;
+  std::vector<std::string> genres;
+  std::vector<std::int64_t> tags;
+  MovieFile movieFile;
+  std::vector<Image> images;
+  static constexpr std::array<std::string_view, 4> required_members{"id", "title", "year",
+                                                                    "movieFile"};
+};
+BOOST_DESCRIBE_STRUCT(Movie, (), (id, title, year, tmdbId, genres, tags, movieFile, images))
+
+}  // namespace
+
+bool has_movie_file(const boost::json::value& movie) {
+  auto check = read_answer<MovieFileCheck>(movie, {"movie"});
+  return check.hasFile && check.movieFile && !check.movieFile->empty();
+}
+
+asio::awaitable<std::vector<RadarrMovie>> RadarrClient::get_movies() {
+  http::ClientResponse response = co_await http().get("api/v3/movie");
+  response.raise_for_status();
+  boost::json::value answer = json_array_answer(response);
+  std::vector<RadarrMovie> movies;
+  const boost::json::array& list = answer.get_array();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!has_movie_file(list[i])) continue;
+    auto movie = read_answer<Movie>(list[i], {"movies", i});
+    movies.push_back({movie.id, std::move(movie.title), movie.year, movie.tmdbId,
+                      std::move(movie.genres), std::move(movie.tags),
+                      std::move(movie.movieFile.path), movie.movieFile.size,
+                      std::move(movie.movieFile.quality.quality.name), poster_url(movie.images)});
+  }
+  co_return movies;
+}
+
+asio::awaitable<ConnectionTestResult> RadarrClient::test_connection() {
+  try {
+    http::ClientResponse response = co_await http().get("api/v3/system/status");
+    if (response.status == 200) co_return ConnectionState{true};
+    co_return ConnectionFailure{false, fmt::format("HTTP {}: {}", response.status, response.text(200))};
+  } catch (const std::exception& e) {
+    co_return ConnectionFailure{false, e.what()};
+  }
+}
+
+}  // namespace trovella::services

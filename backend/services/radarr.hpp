@@ -1,0 +1,49 @@
+// RadarrClient: the movies of a Radarr server (API v3) that have a file, its
+// tags, and a connection test. Built per request and closed with aclose on
+// every path; every call is a GET.
+#ifndef TROVELLA_SERVICES_RADARR_HPP
+#define TROVELLA_SERVICES_RADARR_HPP
+
+#include "services/connection_test.hpp"
+#include "services/library_client.hpp"
+
+#include <boost/json/value.hpp>
+
+namespace trovella::services {
+
+// A movie with a file, as GET /api/movies answers it.
+struct RadarrMovie {
+  std::int64_t id = 0;
+  std::string title;
+  std::int64_t year = 0;
+  std::int64_t tmdbId = 0;
+  std::vector<std::string> genres;
+  std::vector<std::int64_t> tags;
+  std::string filePath;  // as the Radarr host sees it
+  std::int64_t fileSizeBytes = 0;
+  std::string quality;
+  std::optional<std::string> posterUrl;
+};
+BOOST_DESCRIBE_STRUCT(RadarrMovie, (),
+                      (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality,
+                       posterUrl))
+
+// Whether a movie object of Radarr's movie list has a file: hasFile true and
+// a non-empty movieFile object. Throws MalformedAnswer.
+bool has_movie_file(const boost::json::value& movie);
+
+class RadarrClient : public LibraryClient {
+ public:
+  using LibraryClient::LibraryClient;
+
+  // The movies that have a file, in Radarr's order. Throws http::ClientError
+  // (a status outside 200 to 299 included), MalformedAnswer.
+  boost::asio::awaitable<std::vector<RadarrMovie>> get_movies();
+
+  // Connected when system/status answers 200; never throws.
+  boost::asio::awaitable<ConnectionTestResult> test_connection();
+};
+
+}  // namespace trovella::services
+
+#endif

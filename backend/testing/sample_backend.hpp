@@ -1,0 +1,28 @@
+// The backend started inside a test with sample servers of its own, its
+// settings pointing at them.
+#ifndef TROVELLA_TESTING_SAMPLE_BACKEND_HPP
+#define TROVELLA_TESTING_SAMPLE_BACKEND_HPP
+
+#include "config/app_config.hpp"
+#include "sample_servers/sample_servers.hpp"
+#include "testing/test_backend.hpp"
+
+namespace trovella::testing {
+
+class SampleBackend {
+ public:
+  explicit SampleBackend(sample::SampleServersOptions options = {});
+
+  sample::SampleServers servers;
+  TestBackend backend;
+
+  // The settings that point at `servers`.
+  config::AppConfig sample_settings();
+  void save_settings(const config::AppConfig& settings);
+  // GET on the backend.
+  http::Response get(std::string_view target);
+};
+
+}  // namespace trovella::testing
+
+#endif

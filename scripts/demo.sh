@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Starts the Trovella demo: sample Radarr, Sonarr and Plex servers over a
+# sample library whose video files lie under build/demo/media, and a backend
+# of its own in build/demo, whose config.json (pointing at the sample servers,
+# with the servers' paths mapped to those files) and app.log live there. The
+# user's own settings are never read or written.
+#
+#   scripts/demo.sh [--port N] [sample-servers options, e.g. --movies 20000]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${TROVELLA_BUILD_DIR:-$ROOT/build}"
+DEMO="$BUILD/demo"
+PORT=7842
+SAMPLE_ARGS=()
+while (($#)); do
+  case "$1" in
+    --port) PORT="$2"; shift 2 ;;
+    --port=*) PORT="${1#--port=}"; shift ;;
+    *) SAMPLE_ARGS+=("$1"); shift ;;
+  esac
+done
+
+"$ROOT/scripts/build.sh" backend sample-servers
+
+# A fresh library each time: the options may differ from the last demo.
+rm -rf "$DEMO/media"
+mkdir -p "$DEMO"
+cp "$BUILD/backend/backend" "$DEMO/backend"
+
+"$BUILD/tools/sample-servers" --files "$DEMO/media" --backend-config "$DEMO/config.json" \
+  --destination "$DEMO/drive" "${SAMPLE_ARGS[@]}" >"$DEMO/sample-servers.out" 2>&1 &
+SAMPLES=$!
+trap 'kill "$SAMPLES" 2>/dev/null; wait "$SAMPLES" 2>/dev/null || true' EXIT
+until grep -q '^Ready$' "$DEMO/sample-servers.out"; do
+  if ! kill -0 "$SAMPLES" 2>/dev/null; then
+    cat "$DEMO/sample-servers.out" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+grep -v '^Ready$' "$DEMO/sample-servers.out"
+
+echo "Trovella demo is at http://127.0.0.1:$PORT (Ctrl-C stops it)"
+# A key of its own for the secrets the demo settings get when saved.
+XDG_CONFIG_HOME="$DEMO/config-home" "$DEMO/backend" --port "$PORT"

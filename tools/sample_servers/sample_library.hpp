@@ -1,0 +1,105 @@
+// A made-up media library, the same for the same seed: movies (some without
+// a file, some whose folder holds extra files), series with specials, empty
+// seasons and episodes without files, tags, and a Plex watch history. The
+// sample servers answer from it; write_files puts matching small files on
+// disk. Read-only once generated, so it may be shared between threads.
+#ifndef TROVELLA_TOOLS_SAMPLE_LIBRARY_HPP
+#define TROVELLA_TOOLS_SAMPLE_LIBRARY_HPP
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trovella::sample {
+
+struct LibraryOptions {
+  std::uint64_t seed = 1;
+  std::size_t movies = 40;
+  std::size_t series = 12;
+  // Where the servers say the files are.
+  std::string movies_root = "/data/media/movies";
+  std::string tv_root = "/data/media/tv";
+};
+
+struct SampleTag {
+  std::int64_t id = 0;
+  std::string label;
+};
+
+struct SampleMovie {
+  std::int64_t id = 0;
+  std::string title;
+  int year = 0;
+  std::int64_t tmdb_id = 0;
+  std::string imdb_id;
+  std::vector<std::string> genres;
+  std::vector<std::int64_t> tags;
+  std::string folder;  // server path
+  bool has_file = false;
+  std::string file_name;  // inside the folder
+  std::string quality;
+  std::int64_t file_size = 0;
+  std::int64_t extra_size = 0;  // other files in the folder (sizeOnDisk = file + extra)
+  bool has_poster = true;
+  bool fanart_first = false;  // the poster is not the first image
+  std::int64_t view_count = 0;  // plays according to Plex
+
+  std::string file_path() const { return folder + "/" + file_name; }
+  std::int64_t size_on_disk() const { return has_file ? file_size + extra_size : 0; }
+  std::string poster_url() const;  // a path on the server that lists the item
+};
+
+struct SampleEpisode {
+  std::int64_t id = 0;
+  int season = 0;  // 0 for specials
+  int number = 0;
+  std::string title;  // empty: the servers leave the key out
+  std::optional<int> runtime;
+  bool has_file = false;
+  std::string file_name;  // below the series folder
+  std::int64_t file_size = 0;
+  std::int64_t view_count = 0;
+};
+
+struct SampleSeries {
+  std::int64_t id = 0;
+  std::string title;
+  std::optional<int> year;
+  std::int64_t tvdb_id = 0;
+  std::string imdb_id;
+  std::vector<std::string> genres;
+  std::optional<std::string> network;
+  std::optional<int> runtime;
+  std::vector<std::int64_t> tags;
+  std::string folder;  // server path
+  bool has_poster = true;
+  bool plex_knows_tvdb = true;  // whether Plex lists the show's TVDB id
+  std::vector<int> seasons;     // season numbers, specials (0) first when there are any
+  std::vector<SampleEpisode> episodes;
+
+  std::string poster_url() const;  // a path on the server that lists the item
+  std::int64_t size_on_disk(std::optional<int> season = std::nullopt) const;
+  int file_count(int season) const;
+  int episode_count(int season) const;
+};
+
+struct SampleLibrary {
+  LibraryOptions options;
+  std::vector<SampleTag> movie_tags;
+  std::vector<SampleTag> series_tags;
+  std::vector<SampleMovie> movies;
+  std::vector<SampleSeries> series;
+
+  static SampleLibrary generate(const LibraryOptions& options);
+
+  // Writes every movie and episode file (and a movie's extra files) below
+  // `root`: a server path under movies_root goes to root/movies, one under
+  // tv_root to root/tv. Sizes are the library's; the files are sparse.
+  void write_files(const std::filesystem::path& root) const;
+};
+
+}  // namespace trovella::sample
+
+#endif

@@ -1,0 +1,233 @@
+#include "sample_servers/sample_server.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/url/parse.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace trovella::sample {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+
+bool same_text(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string gzip(std::string_view data) {
+  z_stream stream{};
+  // 16 + MAX_WBITS: gzip framing. The fastest level, as the real servers'
+  // web frameworks use by default.
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("zlib: deflateInit2 failed");
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
+  return out;
+}
+
+ReceivedRequest received(const bhttp::request<bhttp::string_body>& request) {
+  ReceivedRequest result;
+  result.method = request.method_string();
+  result.target = request.target();
+  result.path = result.target.substr(0, result.target.find('?'));
+  if (auto target = boost::urls::parse_origin_form(result.target)) {
+    result.path = target->path();
+    for (auto param : target->params()) result.query[param.key] = param.value;
+  }
+  for (const auto& field : request)
+    result.headers.emplace_back(field.name_string(), field.value());
+  return result;
+}
+
+}  // namespace
+
+std::string ReceivedRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (same_text(key, name)) return value;
+  return "";
+}
+
+class SampleServer::Impl {
+ public:
+  Impl(Handler handler, std::uint16_t port) : handler_(std::move(handler)), acceptor_(loop_) {
+    tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+    asio::co_spawn(loop_, accept(), asio::detached);
+    thread_ = std::thread([this] { loop_.run(); });
+  }
+
+  ~Impl() {
+    loop_.stop();
+    thread_.join();
+  }
+
+  std::uint16_t port() const { return port_; }
+
+  void set_fault(std::string key, Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_[std::move(key)] = std::move(fault);
+  }
+  void clear_faults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+  }
+  void set_gzip(bool enabled) {
+    std::lock_guard lock(mutex_);
+    gzip_ = enabled;
+  }
+  std::vector<ReceivedRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  void clear_requests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+  }
+
+ private:
+  asio::awaitable<void> accept() {
+    for (;;) {
+      auto [ec, socket] = co_await acceptor_.async_accept(kNoThrow);
+      if (ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      if (!ec) asio::co_spawn(loop_, session(std::move(socket)), asio::detached);
+    }
+  }
+
+  asio::awaitable<void> session(tcp::socket socket) {
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    for (;;) {
+      bhttp::request<bhttp::string_body> request;
+      auto [read_error, read] = co_await bhttp::async_read(stream, buffer, request, kNoThrow);
+      if (read_error) co_return;
+
+      ReceivedRequest record = received(request);
+      std::optional<Fault> fault;
+      std::size_t index;
+      bool gzip_enabled;
+      {
+        std::lock_guard lock(mutex_);
+        index = requests_.size();
+        requests_.push_back(record);
+        auto found = faults_.find(record.target);
+        if (found == faults_.end()) found = faults_.find(record.path);
+        if (found != faults_.end()) fault = found->second;
+        gzip_enabled = gzip_;
+      }
+      if (fault && fault->delay.count() > 0) {
+        asio::steady_timer delay(loop_, fault->delay);
+        co_await delay.async_wait(kNoThrow);
+      }
+      if (fault && fault->drop_connection) co_return;
+
+      Answer answer = answer_for(record);
+      if (fault) {
+        if (fault->status) answer.status = *fault->status;
+        if (fault->body) answer.body = *fault->body;
+        answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
+        if (fault->malformed_body) answer.body = answer.body.substr(0, answer.body.size() / 2) + "\x01";
+      }
+
+      bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(answer.status),
+                                                   request.version()};
+      if (!answer.content_type.empty()) response.set(bhttp::field::content_type, answer.content_type);
+      for (const auto& [name, value] : answer.headers) response.set(name, value);
+      bool compress = gzip_enabled && !answer.body.empty() &&
+                      record.header("Accept-Encoding").find("gzip") != std::string::npos;
+      if (compress) {
+        response.set(bhttp::field::content_encoding, "gzip");
+        response.set(bhttp::field::vary, "Accept-Encoding");
+        answer.body = gzip(answer.body);
+        std::lock_guard lock(mutex_);
+        requests_[index].answered_with_gzip = true;
+      }
+      response.body() = std::move(answer.body);
+      response.keep_alive(request.keep_alive());
+      response.prepare_payload();
+      auto [write_error, written] = co_await bhttp::async_write(stream, response, kNoThrow);
+      if (write_error || !response.keep_alive()) co_return;
+    }
+  }
+
+  Answer answer_for(const ReceivedRequest& record) {
+    try {
+      return handler_(record);
+    } catch (const std::exception& e) {
+      return {500, "text/plain; charset=utf-8", std::string("sample server failed: ") + e.what(), {}};
+    }
+  }
+
+  Handler handler_;
+  asio::io_context loop_{1};
+  tcp::acceptor acceptor_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Fault> faults_;
+  std::vector<ReceivedRequest> requests_;
+  bool gzip_ = true;
+};
+
+SampleServer::SampleServer(Handler handler, std::uint16_t port)
+    : impl_(std::make_unique<Impl>(std::move(handler), port)) {}
+
+SampleServer::~SampleServer() = default;
+
+std::uint16_t SampleServer::port() const { return impl_->port(); }
+
+std::string SampleServer::address() const { return "http://127.0.0.1:" + std::to_string(port()); }
+
+void SampleServer::set_fault(std::string key, Fault fault) { impl_->set_fault(std::move(key), std::move(fault)); }
+
+void SampleServer::clear_faults() { impl_->clear_faults(); }
+
+void SampleServer::set_gzip(bool enabled) { impl_->set_gzip(enabled); }
+
+std::vector<ReceivedRequest> SampleServer::requests() const { return impl_->requests(); }
+
+std::size_t SampleServer::count(std::string_view path) const {
+  auto all = requests();
+  return static_cast<std::size_t>(std::count_if(
+      all.begin(), all.end(), [&](const ReceivedRequest& request) { return request.path == path; }));
+}
+
+void SampleServer::clear_requests() { impl_->clear_requests(); }
+
+}  // namespace trovella::sample

@@ -1,0 +1,49 @@
+// Pieces that the sample Radarr, Sonarr and Plex answers share.
+#ifndef TROVELLA_TOOLS_SHARED_ANSWERS_HPP
+#define TROVELLA_TOOLS_SHARED_ANSWERS_HPP
+
+#include "sample_servers/sample_library.hpp"
+#include "sample_servers/sample_server.hpp"
+
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trovella::sample {
+
+std::string xml_escape(std::string_view text);
+
+Answer json_answer(const boost::json::value& body, unsigned status = 200);
+
+// "http://" + the Host the client asked for: where the items' posters are.
+std::string origin_of(const ReceivedRequest& request);
+
+// A poster image of the item's title, drawn as SVG.
+Answer poster_answer(std::string_view title, std::int64_t id);
+
+// `write(origin)` once per origin, the answer kept for later requests: a
+// large library takes a while to write, and only its poster addresses, which
+// name the origin, differ.
+SampleServer::Handler kept_per_origin(std::function<Answer(const std::string& origin)> write);
+
+boost::json::array tags_json(const std::vector<SampleTag>& tags);
+
+// A date in the year given, as the servers write dates.
+std::string date_in(int year, std::int64_t salt);
+
+// The common answers of an API-key server: the key check (401), the URL base,
+// system/status, the tags and the posters. `answer_path` gets the path below
+// the URL base and answers what is the server's own, or nothing (404).
+using PathAnswer = std::function<std::optional<Answer>(std::string_view path, const ReceivedRequest&)>;
+SampleServer::Handler api_key_server(std::string app_name, std::string api_key, std::string url_base,
+                                     std::vector<SampleTag> tags,
+                                     std::function<std::optional<Answer>(std::int64_t id)> poster,
+                                     PathAnswer answer_path);
+
+}  // namespace trovella::sample
+
+#endif
