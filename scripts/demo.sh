@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the Trovella demo: sample Radarr, Sonarr and Plex servers over a
-# sample library whose video files lie under build/demo/media, and a backend
-# of its own in build/demo, whose config.json (pointing at the sample servers,
-# with the servers' paths mapped to those files) and app.log live there. The
-# user's own settings are never read or written.
+# sample library whose video files lie under build/demo/media, and Trovella's
+# window with a backend of its own in build/demo, whose config.json (pointing
+# at the sample servers, with the servers' paths mapped to those files) and
+# app.log live there. Without a display, or on another port than 7842, the
+# backend runs alone. The user's own settings are never read or written.
 #
 #   scripts/demo.sh [--port N] [sample-servers options, e.g. --movies 20000]
 set -euo pipefail
@@ -40,6 +41,15 @@ until grep -q '^Ready$' "$DEMO/sample-servers.out"; do
 done
 grep -v '^Ready$' "$DEMO/sample-servers.out"
 
-echo "Trovella demo is at http://127.0.0.1:$PORT (Ctrl-C stops it)"
 # A key of its own for the secrets the demo settings get when saved.
-XDG_CONFIG_HOME="$DEMO/config-home" "$DEMO/backend" --port "$PORT"
+export XDG_CONFIG_HOME="$DEMO/config-home"
+# With a display, Trovella's window, which writes its backend into the demo's
+# folder; its port is always 7842.
+if [[ (-n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}") && "$PORT" == 7842 ]]; then
+  "$ROOT/scripts/build.sh" trovella
+  echo "Trovella demo: closing the window ends it"
+  TROVELLA_BACKEND_DIR="$DEMO" "$BUILD/shell/trovella"
+  exit
+fi
+echo "Trovella demo is at http://127.0.0.1:$PORT (Ctrl-C stops it)"
+"$DEMO/backend" --port "$PORT"
