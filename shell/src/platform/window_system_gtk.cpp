@@ -35,6 +35,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    // The page is lists and pictures. Painting it on the CPU spares the web
+    // process setting up GL compositing, which without a GPU (software GL)
+    // made the web UI appear about a second later (bench/shell_startup).
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
