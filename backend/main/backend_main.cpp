@@ -72,6 +72,10 @@ int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) 
   try {
     if (port < 0 || port > 65535) throw std::out_of_range("port must be 0-65535");
     port = server.listen(static_cast<std::uint16_t>(port));
+  } catch (const boost::system::system_error& e) {
+    // The code's own text; what() also names the library's source line.
+    fmt::print(stderr, "error: cannot listen on 127.0.0.1:{}: {}\n", port, e.code().message());
+    return 1;
   } catch (const std::exception& e) {
     fmt::print(stderr, "error: cannot listen on 127.0.0.1:{}: {}\n", port, e.what());
     return 1;
