@@ -3,8 +3,8 @@ import path from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { screenshot } from "./support/browser";
-import { SAMPLE_API_KEY, SAMPLE_PLEX_TOKEN } from "./support/sample-servers";
-import { freePort } from "./support/backend";
+import { freePort } from "./support/child-process.mjs";
+import { SAMPLE_API_KEY, SAMPLE_PLEX_TOKEN } from "./support/sample-servers.mjs";
 import { expectText, moviesScreen, tabButton } from "./support/ui";
 import { useWorld } from "./support/world";
 

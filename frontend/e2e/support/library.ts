@@ -1,7 +1,7 @@
 import path from "node:path";
 import { episodeKey } from "../../src/lib/episode-key";
 import type { Episode, Movie, Series, WatchedRecord } from "../../src/lib/types";
-import type { Backend } from "./backend";
+import type { Backend } from "./backend.mjs";
 
 export type { Episode, Movie, Series };
 

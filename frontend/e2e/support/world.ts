@@ -3,9 +3,10 @@ import os from "node:os";
 import path from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll } from "vitest";
-import { startBackend, type Backend } from "./backend";
-import { launchChromium, openApp } from "./browser";
-import { startSampleServers, type SampleServers } from "./sample-servers";
+import { startBackend, type Backend } from "./backend.mjs";
+import { openApp } from "./browser";
+import { launchChromium } from "./chromium.mjs";
+import { startSampleServers, type SampleServers } from "./sample-servers.mjs";
 
 export type World = {
   root: string;

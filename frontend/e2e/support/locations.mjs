@@ -1,7 +1,9 @@
+// @ts-check
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-// Where the suite finds the built programs and leaves its screenshots.
+// Where the browser tests and the UI benchmark find the built programs and
+// leave their screenshots.
 
 export const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 export const BUILD_DIR = process.env.TROVELLA_BUILD_DIR ?? path.join(REPO_ROOT, "build");
