@@ -22,6 +22,7 @@ export const SAMPLE_PLEX_TOKEN = "e2e-plex-token";
  * @property {number} [series]
  * @property {number} [seed]
  * @property {string} [backendConfig] where to write a backend config.json that points at these servers and their files
+ * @property {boolean} [writeFiles] write the library's video files (default true; a benchmark of browsing needs none)
  */
 
 /**
@@ -47,7 +48,7 @@ export async function startSampleServers(options) {
     ["--seed", String(options.seed ?? 1)],
     ["--api-key", SAMPLE_API_KEY],
     ["--plex-token", SAMPLE_PLEX_TOKEN],
-    ["--files", mediaDir],
+    ...(options.writeFiles === false ? [] : [["--files", mediaDir]]),
     ...(options.backendConfig
       ? [
           ["--backend-config", options.backendConfig],
