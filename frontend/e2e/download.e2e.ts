@@ -110,6 +110,11 @@ describe("a download run", () => {
         await sameBytes(localSource(world.samples.mediaDir, episode.filePath), episodeDestination(world.tvDest, episode)),
       ).toBe(true);
     for (const episode of leftOut) expect(await exists(episodeDestination(world.tvDest, episode))).toBe(false);
+
+    // Run again: everything is already there.
+    await mainButton(page).click();
+    for (const movie of movies) await expectText(queuedMovie(page, movie), "Skipped", 30_000);
+    await expectCount(queue.getByText("skipped", { exact: true }), copied.length, 30_000);
   });
 
   it("shows the error of an item whose source is missing and copies the rest", async () => {

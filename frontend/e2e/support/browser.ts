@@ -9,7 +9,6 @@ export async function openApp(browser: Browser, url: string): Promise<Page> {
   const context = await browser.newContext({ viewport: VIEWPORT });
   context.setDefaultTimeout(15_000);
   const page = await context.newPage();
-  page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
   await page.goto(url);
   return page;
 }

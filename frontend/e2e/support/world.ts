@@ -2,7 +2,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll } from "vitest";
+import { afterAll, afterEach, beforeAll, expect } from "vitest";
 import { startBackend, type Backend } from "./backend.mjs";
 import { openApp } from "./browser";
 import { launchChromium } from "./chromium.mjs";
@@ -23,21 +23,22 @@ export type World = {
 type WorldOptions = {
   /** Start the backend with settings for the sample servers; without, it starts as a fresh install. */
   configured: boolean;
-  movies?: number;
-  series?: number;
 };
 
 /**
  * Sample servers with their files, a backend and Chromium for the test file,
  * in a temporary folder removed afterwards. The returned object is filled in
- * by beforeAll.
+ * by beforeAll. A script error in a page fails its test, and an internal
+ * error of the backend (status 500) fails the file.
  */
 export function useWorld(options: WorldOptions): World {
   const world = {} as World;
   const stops: Array<() => Promise<unknown>> = [];
   const contexts: BrowserContext[] = [];
+  const pageErrors: string[] = [];
   world.open = async () => {
     const page = await openApp(world.browser, world.backend.url);
+    page.on("pageerror", (error) => pageErrors.push(error.message));
     contexts.push(page.context());
     return page;
   };
@@ -48,8 +49,6 @@ export function useWorld(options: WorldOptions): World {
     const backendDir = path.join(world.root, "app");
     world.samples = await startSampleServers({
       root: world.root,
-      movies: options.movies,
-      series: options.series,
       backendConfig: options.configured ? path.join(backendDir, "config.json") : undefined,
     });
     stops.push(world.samples.stop);
@@ -63,10 +62,13 @@ export function useWorld(options: WorldOptions): World {
 
   afterEach(async () => {
     for (const context of contexts.splice(0)) await context.close();
+    expect(pageErrors.splice(0)).toEqual([]);
   });
 
   afterAll(async () => {
+    const log = world.backend?.log() ?? "";
     for (const stop of stops.reverse()) await stop();
+    expect(log.split("\n").filter((line) => /" 500$/.test(line))).toEqual([]);
   }, 30_000);
 
   return world;
