@@ -67,6 +67,15 @@ describe("Movies screen", () => {
     await expectText(counter, `${unwatched.length} movies · 0 selected`);
     await screenshot(page, "movies");
 
+    // Every control of the toolbar is within the screen, not under the queue panel.
+    const screenBox = (await screen.boundingBox())!;
+    for (const control of await screen.getByRole("toolbar").locator("input, select, button").all()) {
+      const box = (await control.boundingBox())!;
+      expect(box.x + box.width, await control.evaluate((element) => element.outerHTML)).toBeLessThanOrEqual(
+        screenBox.x + screenBox.width,
+      );
+    }
+
     const firstCard = movieCards(page).first();
     const byTitle = [...unwatched].sort((a, b) => a.title.localeCompare(b.title));
     await expectText(firstCard, byTitle[0].title);

@@ -16,8 +16,8 @@ export const CHROMIUM_FLAGS = [
   "--disable-sync",
 ];
 
-/** Wide enough for a library screen beside the queue and On Disk panels. */
-export const VIEWPORT = { width: 1440, height: 900 };
+/** The desktop window's inner size. */
+export const VIEWPORT = { width: 1400, height: 900 };
 
 export const launchChromium = () =>
   chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS, headless: true, timeout: 30_000 });
