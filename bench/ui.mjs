@@ -10,6 +10,7 @@
 // time from a keystroke in the search box to the updated grid painted
 // (median of several keystrokes), the JS heap after a load, and whether a
 // poster request went out for a card that is not near the viewport.
+// Exits with status 1 when a goal is missed.
 // Needs `scripts/build.sh backend sample-servers`.
 import { mkdtemp, rm } from "node:fs/promises";
 import os from "node:os";
@@ -21,8 +22,8 @@ import { startSampleServers } from "../frontend/e2e/support/sample-servers.mjs";
 
 const GRID_GOAL_MS = 1500;
 const KEYSTROKE_GOAL_MS = 100;
-// The search box goes through these texts, one keystroke each.
-const KEYSTROKES = ["e", "n", "g", "i", "Backspace", "Backspace", "Backspace", "Backspace", "s", "t", "a", "Backspace", "r"];
+// The search box goes through the texts these keys make, one keystroke each.
+const KEYSTROKES = [..."engi", "Backspace", "Backspace", "Backspace", "Backspace", ..."sta", "Backspace", "r"];
 
 const { values: options } = parseArgs({
   options: { movies: { type: "string", default: "20000" }, loads: { type: "string", default: "5" } },
@@ -34,11 +35,14 @@ const median = (numbers) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const ms = (value) => `${value.toFixed(0)} ms`;
-const load = () => os.loadavg().map((figure) => figure.toFixed(2)).join(" ");
+const loadAverage = () => os.loadavg().map((figure) => figure.toFixed(2)).join(" ");
+const verdict = (met) => (met ? "met" : "MISSED");
 
-// Runs in the page. Each frame until `ready()` holds, then reports the time
-// right after that frame was painted (a message posted from the frame's
-// animation callback is handled once the frame is out).
+// The helpers below run in the page (installed by an init script).
+
+// Each frame until `ready()` holds, then the time right after that frame was
+// painted (a message posted from the frame's animation callback is handled
+// once the frame is out).
 function paintedWhen(ready) {
   return new Promise((resolve) => {
     const frame = () => {
@@ -51,19 +55,27 @@ function paintedWhen(ready) {
   });
 }
 
-// Runs in the page: the counter reads `counterText` and the grid's cards fill
-// the visible part of the scroll area (or are all there).
+// The counter reads `counterText` and the grid's cards fill the visible part
+// of the scroll area (or are all there).
 function gridShows(counterText) {
-  const screen = document.querySelector('section[aria-label="Movies"]');
-  const counter = [...(screen?.querySelectorAll("span") ?? [])].find((span) => / movies · \d+ selected$/.test(span.textContent));
-  const grid = screen?.querySelector('[aria-label="Movie grid"]');
-  if (!counter || counter.textContent !== counterText || !grid) return false;
-  const shown = Number(counterText.split(" ")[0]);
-  if (grid.children.length === shown) return true;
-  const scroller = grid.parentElement.parentElement;
+  const toolbar = document.querySelector('section[aria-label="Movies"] [role="toolbar"]');
+  const counter = [...(toolbar?.querySelectorAll("span") ?? [])].find((span) => / selected$/.test(span.textContent));
+  const grid = document.querySelector('[aria-label="Movie grid"]');
+  if (counter?.textContent !== counterText || !grid) return false;
+  if (grid.children.length === Number(counterText.split(" ")[0])) return true;
   const last = grid.lastElementChild?.getBoundingClientRect();
-  return !!last && last.bottom >= scroller.getBoundingClientRect().bottom;
+  return !!last && last.bottom >= gridScroller().getBoundingClientRect().bottom;
 }
+
+function gridScroller() {
+  return document.querySelector('[aria-label="Movie grid"]').parentElement.parentElement;
+}
+
+const pageHelpers = (counterText) => `
+  window.paintedWhen = ${paintedWhen};
+  window.gridShows = ${gridShows};
+  window.gridScroller = ${gridScroller};
+  window.gridPainted = paintedWhen(() => gridShows(${JSON.stringify(counterText)}));`;
 
 async function measureLoad(browser, url, counterText) {
   const context = await browser.newContext({ viewport: VIEWPORT });
@@ -73,69 +85,62 @@ async function measureLoad(browser, url, counterText) {
     const match = /\/MediaCover\/(\d+)\/poster/.exec(request.url());
     if (match) posters.push(Number(match[1]));
   });
-  await page.addInitScript({
-    content: `window.__paintedWhen = ${paintedWhen};
-      window.__gridShows = ${gridShows};
-      window.__gridPainted = window.__paintedWhen(() => window.__gridShows(${JSON.stringify(counterText)}));`,
-  });
+  await page.addInitScript({ content: pageHelpers(counterText) });
   await page.goto(url);
   const timing = await page.evaluate(async () => {
-    const painted = await window.__gridPainted;
-    const arrived = (name) => performance.getEntriesByType("resource").find((entry) => entry.name.endsWith(name)).responseEnd;
+    const painted = await window.gridPainted;
+    const arrived = (name) =>
+      performance.getEntriesByType("resource").find((entry) => entry.name.endsWith(name)).responseEnd;
     return { painted, listArrived: Math.max(arrived("/api/movies"), arrived("/api/plex/watched")) };
   });
   return { context, page, posters, timing };
 }
 
-/** The ids of the cards in the page, and that every poster asked for so far belongs to one. */
-async function postersNearViewport(page, posters) {
-  // Let the images of the cards just drawn start loading.
+/** Waits for the poster requests to settle; which of them are not for a card in the page. */
+async function postersOutsideCards(page, posters) {
   for (let seen = -1; seen !== posters.length; ) {
     seen = posters.length;
     await page.waitForTimeout(300);
   }
   const cardIds = await page.evaluate(() =>
-    [...document.querySelectorAll('[aria-label="Movie grid"] img')].map((img) => Number(/MediaCover\/(\d+)\//.exec(img.src)[1])),
+    [...document.querySelectorAll('[aria-label="Movie grid"] img')].map((img) =>
+      Number(/MediaCover\/(\d+)\//.exec(img.src)[1]),
+    ),
   );
-  const outside = posters.filter((id) => !cardIds.includes(id));
-  return { requested: posters.length, cards: cardIds.length, outside };
+  return { requested: posters.length, cards: cardIds.length, outside: posters.filter((id) => !cardIds.includes(id)) };
 }
 
 async function measureKeystrokes(page, unwatchedTitles) {
-  const search = page.getByPlaceholder("Search movies…");
-  await search.click();
+  await page.getByPlaceholder("Search movies…").click();
   let text = "";
   let previousCount = unwatchedTitles.length;
-  const latencies = [];
+  const results = [];
   for (const key of KEYSTROKES) {
     text = key === "Backspace" ? text.slice(0, -1) : text + key;
-    const count = unwatchedTitles.filter((title) => title.includes(text.toLowerCase())).length;
-    const counterText = `${count} movies · 0 selected`;
+    const count = unwatchedTitles.filter((title) => title.includes(text)).length;
     await page.evaluate((counterText) => {
-      window.__keystroke = new Promise((resolve) =>
+      window.keystroke = new Promise((resolve) =>
         document.addEventListener(
           "keydown",
-          (event) => {
-            const pressed = event.timeStamp;
-            window.__paintedWhen(() => window.__gridShows(counterText)).then((painted) => resolve(painted - pressed));
-          },
+          (event) => paintedWhen(() => gridShows(counterText)).then((painted) => resolve(painted - event.timeStamp)),
           { once: true, capture: true },
         ),
       );
-    }, counterText);
+    }, `${count} movies · 0 selected`);
     await page.keyboard.press(key);
-    const latency = await page.evaluate(() => window.__keystroke);
+    const latency = await page.evaluate(() => window.keystroke);
     // A keystroke that leaves the count as it was cannot be told from no update at all.
-    if (count !== previousCount) latencies.push({ text, count, latency });
+    if (count !== previousCount) results.push({ text, count, latency });
     previousCount = count;
   }
-  return latencies;
+  return results;
 }
 
 async function main() {
   const movies = Number(options.movies);
   const loads = Number(options.loads);
-  console.log(`UI benchmark: ${movies} movies, ${loads} page loads; load average ${load()} on ${os.cpus().length} cores`);
+  const cores = os.cpus().length;
+  console.log(`UI benchmark: ${movies} movies, ${loads} page loads; load average ${loadAverage()}, ${cores} cores`);
   const root = await mkdtemp(path.join(os.tmpdir(), "trovella-bench-ui-"));
   const stops = [() => rm(root, { recursive: true, force: true })];
   try {
@@ -157,63 +162,60 @@ async function main() {
     const [library, watched] = await Promise.all([backend.api("/movies"), backend.api("/plex/watched")]);
     console.log(`backend: first movie list from Radarr in ${ms(performance.now() - fetchStart)}`);
     const watchedIds = new Set(watched.movies);
-    const unwatchedTitles = library.filter((movie) => !watchedIds.has(movie.tmdbId)).map((m) => m.title.toLowerCase());
-    const counterText = `${unwatchedTitles.length} movies · 0 selected`;
+    const unwatchedTitles = library.filter((m) => !watchedIds.has(m.tmdbId)).map((m) => m.title.toLowerCase());
 
     const fromNavigation = [];
     const fromArrival = [];
     let last;
     for (let i = 0; i < loads; ++i) {
-      if (last) await last.context.close();
-      last = await measureLoad(browser, backend.url, counterText);
-      fromNavigation.push(last.timing.painted);
-      fromArrival.push(last.timing.painted - last.timing.listArrived);
-      console.log(
-        `load ${i + 1}: grid painted ${ms(last.timing.painted)} after navigation, ` +
-          `${ms(last.timing.painted - last.timing.listArrived)} after the list arrived`,
-      );
+      await last?.context.close();
+      last = await measureLoad(browser, backend.url, `${unwatchedTitles.length} movies · 0 selected`);
+      const { painted, listArrived } = last.timing;
+      fromNavigation.push(painted);
+      fromArrival.push(painted - listArrived);
+      console.log(`load ${i + 1}: grid painted ${ms(painted)} after navigation, ${ms(fromArrival.at(-1))} after the list arrived`);
     }
 
     const cdp = await last.context.newCDPSession(last.page);
     await cdp.send("HeapProfiler.collectGarbage");
     const heap = await cdp.send("Runtime.getHeapUsage");
 
-    const atTop = await postersNearViewport(last.page, last.posters);
-    await last.page.evaluate(() => {
-      const grid = document.querySelector('[aria-label="Movie grid"]');
-      const scroller = grid.parentElement.parentElement;
-      scroller.scrollTop = scroller.scrollHeight / 2;
-    });
+    const posterChecks = { "at the top": await postersOutsideCards(last.page, last.posters) };
+    await last.page.evaluate(() => (gridScroller().scrollTop = gridScroller().scrollHeight / 2));
     last.posters.length = 0;
-    const inTheMiddle = await postersNearViewport(last.page, last.posters);
-    await last.page.evaluate(() => {
-      document.querySelector('[aria-label="Movie grid"]').parentElement.parentElement.scrollTop = 0;
-    });
+    posterChecks["in the middle"] = await postersOutsideCards(last.page, last.posters);
+    await last.page.evaluate(() => (gridScroller().scrollTop = 0));
 
     const keystrokes = await measureKeystrokes(last.page, unwatchedTitles);
     await last.context.close();
 
     const gridMedian = median(fromArrival);
-    const keyMedian = median(keystrokes.map((k) => k.latency));
-    const postersOk = atTop.outside.length === 0 && inTheMiddle.outside.length === 0;
+    const latencies = keystrokes.map((k) => k.latency);
+    const keyMedian = median(latencies);
+    const postersMet = Object.values(posterChecks).every((check) => check.outside.length === 0);
     console.log("");
     console.log(`grid painted after navigation:       median ${ms(median(fromNavigation))}`);
     console.log(
-      `grid painted after the list arrived: median ${ms(gridMedian)} (goal ${GRID_GOAL_MS} ms: ${gridMedian <= GRID_GOAL_MS ? "met" : "MISSED"})`,
+      `grid painted after the list arrived: median ${ms(gridMedian)} ` +
+        `(goal ${GRID_GOAL_MS} ms: ${verdict(gridMedian <= GRID_GOAL_MS)})`,
     );
     console.log(
-      `search keystroke to updated grid:    median ${ms(keyMedian)} of ${keystrokes.length}, ` +
-        `max ${ms(Math.max(...keystrokes.map((k) => k.latency)))} (goal ${KEYSTROKE_GOAL_MS} ms: ${keyMedian < KEYSTROKE_GOAL_MS ? "met" : "MISSED"})`,
+      `search keystroke to updated grid:    median ${ms(keyMedian)} of ${latencies.length}, ` +
+        `max ${ms(Math.max(...latencies))} ` +
+        `(goal under ${KEYSTROKE_GOAL_MS} ms: ${verdict(keyMedian < KEYSTROKE_GOAL_MS)})`,
     );
     console.log(`  ${keystrokes.map((k) => `"${k.text}" (${k.count}): ${ms(k.latency)}`).join(", ")}`);
-    console.log(`JS heap after a load (after GC):     ${(heap.usedSize / 1e6).toFixed(1)} MB used of ${(heap.totalSize / 1e6).toFixed(1)} MB`);
-    for (const [where, check] of [["at the top", atTop], ["in the middle", inTheMiddle]])
+    const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+    console.log(
+      `JS heap after a load (after GC):     ${megabytes(heap.usedSize)} used of ${megabytes(heap.totalSize)}`,
+    );
+    for (const [where, check] of Object.entries(posterChecks))
       console.log(
         `posters ${where}: ${check.requested} requested for ${check.cards} cards in the page, ` +
-          `${check.outside.length} for cards not near the viewport`,
+          `${check.outside.length} for cards not near the viewport (${verdict(check.outside.length === 0)})`,
       );
-    console.log(`load average at the end: ${load()}`);
-    process.exitCode = gridMedian <= GRID_GOAL_MS && keyMedian < KEYSTROKE_GOAL_MS && postersOk ? 0 : 1;
+    console.log(`load average at the end: ${loadAverage()}`);
+    process.exitCode = gridMedian <= GRID_GOAL_MS && keyMedian < KEYSTROKE_GOAL_MS && postersMet ? 0 : 1;
   } finally {
     for (const stop of stops.reverse()) await stop();
   }

@@ -7,14 +7,25 @@ import { fmtSize } from "../src/lib/format";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
+  isEpisodeWatched,
   localSource,
   movieDestination,
   readLibrary,
-  type Episode,
+  seriesWithWatchedSeason,
   type Library,
   type Movie,
 } from "./support/library";
-import { expectCount, expectText, movieCard, moviesScreen, queuePanel, showsScreen, tabButton } from "./support/ui";
+import {
+  expectCount,
+  expectText,
+  movieCard,
+  moviesScreen,
+  queuePanel,
+  queuedMovie,
+  seasonRow,
+  seriesHeader,
+  tabButton,
+} from "./support/ui";
 import { useWorld } from "./support/world";
 
 // Download runs from the queue panel against the real backend: the files
@@ -28,9 +39,8 @@ let unusedMovies: Movie[];
 beforeAll(async () => {
   library = await readLibrary(world.backend);
   // Unwatched, so that the grid shows them; a unique title, so that a search finds one card.
-  unusedMovies = library.movies.filter(
-    (m) => !library.watchedMovies.has(m.tmdbId) && library.movies.filter((other) => other.title === m.title).length === 1,
-  );
+  const isUnique = (movie: Movie) => library.movies.filter((other) => other.title === movie.title).length === 1;
+  unusedMovies = library.movies.filter((m) => !library.watchedMovies.has(m.tmdbId) && isUnique(m));
 });
 
 /** Movies that no other test of this file uses. */
@@ -41,7 +51,6 @@ function takeMovies(count: number, wanted: (movie: Movie) => boolean = () => tru
   return taken;
 }
 
-const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const sameBytes = async (a: string, b: string) => (await readFile(a)).equals(await readFile(b));
 const exists = (file: string) => stat(file).then(() => true, () => false);
 
@@ -54,47 +63,29 @@ async function selectMovies(page: Page, movies: readonly Movie[]) {
   await expectCount(queuePanel(page).getByRole("listitem"), movies.length);
 }
 
-const queuedMovie = (page: Page, movie: Movie) =>
-  queuePanel(page).getByRole("listitem", { name: movie.title, exact: true });
 const mainButton = (page: Page) => queuePanel(page).getByRole("button", { name: /Start Download|Abort/ });
 
 describe("a download run", () => {
   it("copies movies and seasons byte for byte, each item reaching Done", async () => {
     const movies = takeMovies(2);
     // A season with watched episodes, queued as "Unwatched only", and a second season with all its episodes.
-    let chosen: { title: string; unwatchedOnly: number; all: number; episodes: Episode[]; tvdbId: number } | undefined;
-    for (const series of library.shows) {
-      const episodes = await library.episodes(series.id);
-      const watched = (e: Episode) =>
-        library.watchedEpisodes.has(`${series.tvdbId}-${e.seasonNumber}-${e.episodeNumber}`);
-      const mixed = series.seasons.find((s) => episodes.some((e) => e.seasonNumber === s.seasonNumber && watched(e)));
-      const other = series.seasons.find((s) => s !== mixed);
-      if (mixed && other) {
-        chosen = { title: series.title, unwatchedOnly: mixed.seasonNumber, all: other.seasonNumber, episodes, tvdbId: series.tvdbId };
-        break;
-      }
-    }
-    if (!chosen) throw new Error("the sample library has no series with a watched episode and two seasons");
-    const isWatched = (e: Episode) => library.watchedEpisodes.has(`${chosen.tvdbId}-${e.seasonNumber}-${e.episodeNumber}`);
-    const copied = chosen.episodes.filter(
-      (e) => (e.seasonNumber === chosen.unwatchedOnly && !isWatched(e)) || e.seasonNumber === chosen.all,
-    );
-    const leftOut = chosen.episodes.filter((e) => e.seasonNumber === chosen.unwatchedOnly && isWatched(e));
+    const { series, episodes, mixed, other } = await seriesWithWatchedSeason(library);
+    const watched = (e: (typeof episodes)[number]) => isEpisodeWatched(library, series.tvdbId, e);
+    const copied = episodes.filter((e) => (e.seasonNumber === mixed && !watched(e)) || e.seasonNumber === other);
+    const leftOut = episodes.filter((e) => e.seasonNumber === mixed && watched(e));
 
     const page = await world.open();
     await selectMovies(page, movies);
     await tabButton(page, "📺 TV Shows").click();
-    const shows = showsScreen(page);
-    await shows.getByRole("button", { name: new RegExp(`^${escape(chosen.title)}`), expanded: false }).click();
-    const seasonRow = (n: number) => shows.getByRole("button", { name: new RegExp(`Season ${n}\\b`) });
-    await seasonRow(chosen.unwatchedOnly).click();
-    await seasonRow(chosen.all).getByRole("switch", { name: "Unwatched only" }).click();
-    await seasonRow(chosen.all).click();
+    await seriesHeader(page, series.title).click();
+    await seasonRow(page, mixed).click();
+    await seasonRow(page, other).getByRole("switch", { name: "Unwatched only" }).click();
+    await seasonRow(page, other).click();
     const queue = queuePanel(page);
     await expectCount(queue.getByRole("listitem"), 4);
 
     await mainButton(page).click();
-    for (const movie of movies) await expectText(queuedMovie(page, movie), "Done", 30_000);
+    for (const movie of movies) await expectText(queuedMovie(page, movie.title), "Done", 30_000);
     await expectCount(queue.getByText("done", { exact: true }), copied.length, 30_000);
     await expectText(mainButton(page), "⬇ Start Download");
     const bars = queue.getByRole("progressbar");
@@ -103,17 +94,16 @@ describe("a download run", () => {
       expect(value).toBe("100");
     await screenshot(page, "queue-done");
 
+    const source = (serverPath: string) => localSource(world.samples.mediaDir, serverPath);
     for (const movie of movies)
-      expect(await sameBytes(localSource(world.samples.mediaDir, movie.filePath), movieDestination(world.moviesDest, movie))).toBe(true);
+      expect(await sameBytes(source(movie.filePath), movieDestination(world.moviesDest, movie))).toBe(true);
     for (const episode of copied)
-      expect(
-        await sameBytes(localSource(world.samples.mediaDir, episode.filePath), episodeDestination(world.tvDest, episode)),
-      ).toBe(true);
+      expect(await sameBytes(source(episode.filePath), episodeDestination(world.tvDest, episode))).toBe(true);
     for (const episode of leftOut) expect(await exists(episodeDestination(world.tvDest, episode))).toBe(false);
 
     // Run again: everything is already there.
     await mainButton(page).click();
-    for (const movie of movies) await expectText(queuedMovie(page, movie), "Skipped", 30_000);
+    for (const movie of movies) await expectText(queuedMovie(page, movie.title), "Skipped", 30_000);
     await expectCount(queue.getByText("skipped", { exact: true }), copied.length, 30_000);
   });
 
@@ -125,8 +115,8 @@ describe("a download run", () => {
       const page = await world.open();
       await selectMovies(page, [missing, present]);
       await mainButton(page).click();
-      await expectText(queuedMovie(page, present), "Done", 30_000);
-      await expectText(queuedMovie(page, missing), `ErrorSource file not found: ${source}`);
+      await expectText(queuedMovie(page, present.title), "Done", 30_000);
+      await expectText(queuedMovie(page, missing.title), `ErrorSource file not found: ${source}`);
       await screenshot(page, "queue-error");
     } finally {
       await rename(`${source}.away`, source);
@@ -141,17 +131,18 @@ describe("a download run", () => {
     const page = await world.open();
     await selectMovies(page, [large, next]);
     await mainButton(page).click();
-    await expectText(queuedMovie(page, large), "Copying");
+    await expectText(queuedMovie(page, large.title), "Copying");
     await page.getByRole("button", { name: "✕ Abort" }).click();
     await expectText(mainButton(page), "⬇ Start Download");
 
     // The file under way is finished by the backend; nothing after it begins.
     const destination = movieDestination(world.moviesDest, large);
-    await expect.poll(() => stat(destination).then((s) => s.size, () => 0), { timeout: 60_000, interval: 250 }).toBe(largeSize);
+    const size = () => stat(destination).then((s) => s.size, () => 0);
+    await expect.poll(size, { timeout: 60_000, interval: 250 }).toBe(largeSize);
     expect(await readdir(path.dirname(destination))).toEqual([path.basename(destination)]);
     expect(await exists(movieDestination(world.moviesDest, next))).toBe(false);
-    await expectText(queuedMovie(page, large), "Copying");
-    await expectCount(queuedMovie(page, next).getByRole("progressbar"), 0);
+    await expectText(queuedMovie(page, large.title), "Copying");
+    await expectCount(queuedMovie(page, next.title).getByRole("progressbar"), 0);
     await rm(destination);
   });
 });
@@ -185,13 +176,14 @@ describe("the space check", () => {
       await screenshot(page, "space-dialog");
       await dialog.getByRole("button", { name: "Cancel" }).click();
       await dialog.waitFor({ state: "detached" });
-      await expectCount(queuedMovie(page, movie).getByRole("progressbar"), 0);
+      await expectCount(queuedMovie(page, movie.title).getByRole("progressbar"), 0);
 
       await mainButton(page).click();
       await dialog.getByRole("button", { name: "Download anyway" }).click();
-      await expectText(queuedMovie(page, movie), /Error.+/, 30_000);
+      await expectText(queuedMovie(page, movie.title), /Error.+/, 30_000);
       // The failed copy leaves nothing behind on the full drive.
-      expect(await readdir(small, { recursive: true }).then((names) => names.filter((n) => n.endsWith(".mkv") || n.endsWith(".part")))).toEqual([]);
+      const files = await readdir(small, { recursive: true });
+      expect(files.filter((name) => name.endsWith(".mkv") || name.endsWith(".part"))).toEqual([]);
     } finally {
       execFileSync("umount", [small]);
     }

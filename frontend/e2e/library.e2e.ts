@@ -4,15 +4,16 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
+  isEpisodeWatched,
   localSource,
   movieDestination,
   readLibrary,
-  type Episode,
+  seriesWithWatchedSeason,
   type Library,
   type Movie,
-  type Series,
 } from "./support/library";
 import {
+  escapeRegExp,
   expectCount,
   expectText,
   movieCard,
@@ -20,6 +21,10 @@ import {
   moviesScreen,
   onDiskPanel,
   queuePanel,
+  queuedMovie,
+  queuedSeason,
+  seasonRow,
+  seriesHeader,
   showsScreen,
   tabButton,
   textOf,
@@ -36,27 +41,9 @@ beforeAll(async () => {
   library = await readLibrary(world.backend);
 });
 
-const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const isUnique = (movie: Movie) => library.movies.filter((m) => m.title === movie.title).length === 1;
 const isWatched = (movie: Movie) => library.watchedMovies.has(movie.tmdbId);
-const episodeWatched = (series: Series, episode: Episode) =>
-  library.watchedEpisodes.has(`${series.tvdbId}-${episode.seasonNumber}-${episode.episodeNumber}`);
 const seasonCode = (n: number) => `S${String(n).padStart(2, "0")}`;
-
-/** A series with a season whose episodes are partly watched, and another season. */
-async function seriesWithWatchedSeason() {
-  for (const series of library.shows) {
-    const episodes = await library.episodes(series.id);
-    const inSeason = (n: number) => episodes.filter((e) => e.seasonNumber === n);
-    const mixed = series.seasons.find((s) => {
-      const watched = inSeason(s.seasonNumber).filter((e) => episodeWatched(series, e)).length;
-      return watched > 0 && watched < inSeason(s.seasonNumber).length;
-    });
-    const other = series.seasons.find((s) => s !== mixed && inSeason(s.seasonNumber).length > 1);
-    if (mixed && other) return { series, episodes, mixed: mixed.seasonNumber, other: other.seasonNumber, inSeason };
-  }
-  throw new Error("the sample library has no series with a partly watched season");
-}
 
 describe("Movies screen", () => {
   it("shows the unwatched movies and filters, sorts and selects them", async () => {
@@ -123,7 +110,7 @@ describe("Movies screen", () => {
     }
     await expectText(counter, "· 2 selected");
     await expectCount(queue.getByRole("listitem"), 2);
-    await expectText(queue.getByRole("listitem", { name: first.title, exact: true }), first.title);
+    await expectText(queuedMovie(page, first.title), first.title);
     await movieCard(page, second.title).click();
     await expectText(counter, "· 1 selected");
     await queue.getByRole("button", { name: `Remove ${first.title}` }).click();
@@ -133,45 +120,41 @@ describe("Movies screen", () => {
 
 describe("TV Shows screen", () => {
   it("queues a season with and without 'Unwatched only'", async () => {
-    const { series, mixed, other, inSeason } = await seriesWithWatchedSeason();
+    const { series, mixed, other, inSeason } = await seriesWithWatchedSeason(library);
     const page = await world.open();
     await tabButton(page, "📺 TV Shows").click();
     const screen = showsScreen(page);
-    await expectText(screen.getByText(/ shows · \d+ seasons? selected$/), `${library.shows.length} shows · 0 seasons selected`);
-
-    await screen.getByRole("button", { name: new RegExp(`^${escape(series.title)}`), expanded: false }).click();
-    const seasonRow = (n: number) => screen.getByRole("button", { name: new RegExp(`Season ${n}\\b`) });
+    const counter = screen.getByText(/ shows · \d+ seasons? selected$/);
+    await expectText(counter, `${library.shows.length} shows · 0 seasons selected`);
+    await seriesHeader(page, series.title).click();
 
     // The switch starts on: only the unwatched episodes are listed.
     const mixedEpisodes = inSeason(mixed);
-    const mixedWatched = mixedEpisodes.filter((e) => episodeWatched(series, e)).length;
-    await seasonRow(mixed).click();
-    await expect.poll(() => seasonRow(mixed).getAttribute("aria-pressed")).toBe("true");
+    const mixedWatched = mixedEpisodes.filter((e) => isEpisodeWatched(library, series.tvdbId, e)).length;
+    await seasonRow(page, mixed).click();
+    await expect.poll(() => seasonRow(page, mixed).getAttribute("aria-pressed")).toBe("true");
     await expectText(screen, `${mixedEpisodes.length - mixedWatched} unwatched episodes${mixedWatched} watched`);
 
     // Turned off before selecting, the season is queued with all its episodes.
-    const otherRow = seasonRow(other);
+    const otherRow = seasonRow(page, other);
     await otherRow.getByRole("switch", { name: "Unwatched only" }).click();
     await expect.poll(() => otherRow.getByRole("switch").getAttribute("aria-checked")).toBe("false");
     expect(await otherRow.getAttribute("aria-pressed")).toBe("false");
     await otherRow.click();
     await expectText(screen, `${inSeason(other).length} total episodes`);
 
-    await expectText(screen.getByText(/ shows · \d+ seasons? selected$/), "· 2 seasons selected");
-    const codes = [mixed, other].map(seasonCode).sort().join(", ");
-    await expectText(screen.getByRole("button", { name: new RegExp(`^${escape(series.title)}`) }), codes);
-
-    const queue = queuePanel(page);
-    const queued = (n: number) => queue.getByRole("listitem", { name: `${series.title} season ${n}`, exact: true });
-    await expectText(queued(mixed), `Season ${mixed} · unwatched only${mixedEpisodes.length} eps`);
-    await expectText(queued(other), `Season ${other} ${inSeason(other).length} eps`);
+    await expectText(counter, "· 2 seasons selected");
+    await expectText(seriesHeader(page, series.title), [mixed, other].map(seasonCode).sort().join(", "));
+    const eps = (n: number) => `${inSeason(n).length} eps`;
+    await expectText(queuedSeason(page, series.title, mixed), `Season ${mixed} · unwatched only${eps(mixed)}`);
+    await expectText(queuedSeason(page, series.title, other), `Season ${other} ${eps(other)}`);
     await screenshot(page, "shows");
   });
 });
 
 describe("On disk", () => {
   it("marks what the destinations hold and lists it in the On Disk panel", async () => {
-    const { series, episodes, mixed, other, inSeason } = await seriesWithWatchedSeason();
+    const { series, episodes, mixed, other, inSeason } = await seriesWithWatchedSeason(library);
     const movie = library.movies.filter(isUnique).find((m) => !isWatched(m))!;
     const place = async (serverPath: string, destination: string) => {
       await mkdir(path.dirname(destination), { recursive: true });
@@ -192,7 +175,7 @@ describe("On disk", () => {
     await expectText(onDisk, path.basename(movieDestination(world.moviesDest, movie)));
     await moviesScreen(page).getByPlaceholder("Search movies…").fill(movie.title);
     await movieCard(page, movie.title).click();
-    await expectText(queuePanel(page).getByRole("listitem", { name: movie.title, exact: true }), "✓ on disk");
+    await expectText(queuedMovie(page, movie.title), "✓ on disk");
 
     await tabButton(page, "📺 TV Shows").click();
     await expectText(onDisk, "📺 On Disk");
@@ -202,28 +185,22 @@ describe("On disk", () => {
     await expectText(loose, "▸");
     await loose.click();
     await expectText(onDisk, "Season 2");
-    await onDisk.getByRole("button", { name: new RegExp(escape(seriesFolder)) }).click();
+    await onDisk.getByRole("button", { name: new RegExp(escapeRegExp(seriesFolder)) }).click();
     await expectText(onDisk, path.basename(episodeDestination(world.tvDest, inSeason(other)[0])));
 
     // Expanded, the series shows which of its seasons are on disk.
-    const screen = showsScreen(page);
-    await screen.getByRole("button", { name: new RegExp(`^${escape(series.title)}`), expanded: false }).click();
-    await screen.getByTitle("Some episodes on disk").first().waitFor();
-    const seasonRow = (n: number) => screen.getByRole("button", { name: new RegExp(`Season ${n}\\b`) });
-    await seasonRow(other).getByTitle("All episodes on disk").waitFor();
-    await seasonRow(mixed).getByTitle("Some episodes on disk").waitFor();
+    await seriesHeader(page, series.title).click();
+    await showsScreen(page).getByTitle("Some episodes on disk").first().waitFor();
+    await seasonRow(page, other).getByTitle("All episodes on disk").waitFor();
+    await seasonRow(page, mixed).getByTitle("Some episodes on disk").waitFor();
 
     // All episodes, so that the check covers the watched ones too.
     for (const n of [other, mixed]) {
-      await seasonRow(n).getByRole("switch", { name: "Unwatched only" }).click();
-      await seasonRow(n).click();
+      await seasonRow(page, n).getByRole("switch", { name: "Unwatched only" }).click();
+      await seasonRow(page, n).click();
     }
-    const queue = queuePanel(page);
-    await expectText(queue.getByRole("listitem", { name: `${series.title} season ${other}`, exact: true }), "✓ all on disk");
-    await expectText(
-      queue.getByRole("listitem", { name: `${series.title} season ${mixed}`, exact: true }),
-      `${partly.length}/${inSeason(mixed).length} on disk`,
-    );
+    await expectText(queuedSeason(page, series.title, other), "✓ all on disk");
+    await expectText(queuedSeason(page, series.title, mixed), `${partly.length}/${inSeason(mixed).length} on disk`);
     await screenshot(page, "on-disk");
     expect(await textOf(onDisk)).toContain("Loose Show");
   });

@@ -19,10 +19,14 @@ const banner = (page: Page) => page.getByRole("alert").filter({ hasText: "Setup 
 describe("settings", () => {
   it("starts with the setup banner listing everything that is missing", async () => {
     const page = await world.open();
-    await expectText(
-      banner(page),
-      "⚠ Setup incomplete:Radarr host / API key · Sonarr host / API key · Plex host / token · Movies destination folder · TV destination folder",
-    );
+    const missing = [
+      "Radarr host / API key",
+      "Sonarr host / API key",
+      "Plex host / token",
+      "Movies destination folder",
+      "TV destination folder",
+    ];
+    await expectText(banner(page), `⚠ Setup incomplete:${missing.join(" · ")}`);
     await expectText(moviesScreen(page), /Error: GET \/movies failed: \d+\. Check Radarr settings\./);
     await screenshot(page, "setup-banner");
     await banner(page).getByRole("button", { name: "Go to Settings" }).click();
@@ -99,12 +103,11 @@ describe("settings", () => {
     expect(await banner(page).count()).toBe(0);
     await tabButton(page, "⚙️ Settings").click();
     await page.getByRole("button", { name: "🔗 Connections" }).click();
-    expect(await card(page, "Radarr").getByLabel("Port", { exact: true }).inputValue()).toBe(String(samples.radarrPort));
+    const radarrPort = card(page, "Radarr").getByLabel("Port", { exact: true });
+    expect(await radarrPort.inputValue()).toBe(String(samples.radarrPort));
     expect(await card(page, "Plex Media Server").getByLabel("Plex Token").inputValue()).toBe(SAMPLE_PLEX_TOKEN);
     await page.getByRole("button", { name: "📁 Storage" }).click();
     expect(await card(page, "Movies Destination").getByLabel("Folder Path").inputValue()).toBe(movies);
-    expect(await page.getByRole("switch", { name: "Skip files already at destination" }).getAttribute("aria-checked")).toBe(
-      "false",
-    );
+    expect(await skipExisting.getAttribute("aria-checked")).toBe("false");
   });
 });

@@ -27,7 +27,11 @@ process.once("exit", () => {
  * @returns {Child}
  */
 export function startChild(program, args, options = {}) {
-  const child = spawn(program, args, { cwd: options.cwd, env: options.env ?? process.env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(program, args, {
+    cwd: options.cwd,
+    env: options.env ?? process.env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   running.add(child);
   let output = "";
   let ended = false;

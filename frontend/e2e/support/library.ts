@@ -45,3 +45,21 @@ export const destinationOf = (destDir: string, serverPath: string, parts: number
 /** A movie's destination and an episode's. */
 export const movieDestination = (destDir: string, movie: Movie) => destinationOf(destDir, movie.filePath, 2);
 export const episodeDestination = (destDir: string, episode: Episode) => destinationOf(destDir, episode.filePath, 3);
+
+export const isEpisodeWatched = (library: Library, tvdbId: number, episode: Episode) =>
+  library.watchedEpisodes.has(episodeKey(tvdbId, episode.seasonNumber, episode.episodeNumber));
+
+/** A series with a season of which some but not all episodes were watched, and a second season of several episodes. */
+export async function seriesWithWatchedSeason(library: Library) {
+  for (const series of library.shows) {
+    const episodes = await library.episodes(series.id);
+    const inSeason = (n: number) => episodes.filter((e) => e.seasonNumber === n);
+    const mixed = series.seasons.find((s) => {
+      const watched = inSeason(s.seasonNumber).filter((e) => isEpisodeWatched(library, series.tvdbId, e)).length;
+      return watched > 0 && watched < inSeason(s.seasonNumber).length;
+    });
+    const other = series.seasons.find((s) => s !== mixed && inSeason(s.seasonNumber).length > 1);
+    if (mixed && other) return { series, episodes, mixed: mixed.seasonNumber, other: other.seasonNumber, inSeason };
+  }
+  throw new Error("the sample library has no series with a partly watched season");
+}

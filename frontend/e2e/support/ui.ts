@@ -17,6 +17,20 @@ export const movieCards = (page: Page) => moviesScreen(page).getByRole("listitem
 export const movieCard = (page: Page, title: string) =>
   movieCards(page).filter({ has: page.getByText(title, { exact: true }) }).getByRole("button");
 
+export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/** The header of a series' card, which expands it. */
+export const seriesHeader = (page: Page, title: string) =>
+  showsScreen(page).getByRole("button", { name: new RegExp(`^${escapeRegExp(title)}`) });
+/** The header of a season's row in an expanded series card, which selects it. */
+export const seasonRow = (page: Page, seasonNumber: number) =>
+  showsScreen(page).getByRole("button", { name: new RegExp(`Season ${seasonNumber}\\b`) });
+
+export const queuedMovie = (page: Page, title: string) =>
+  queuePanel(page).getByRole("listitem", { name: title, exact: true });
+export const queuedSeason = (page: Page, seriesTitle: string, seasonNumber: number) =>
+  queuePanel(page).getByRole("listitem", { name: `${seriesTitle} season ${seasonNumber}`, exact: true });
+
 export const textOf = async (locator: Locator) => (await locator.textContent()) ?? "";
 
 /** Waits until the element's text contains `expected` (or matches it). */
