@@ -173,7 +173,10 @@ async function main() {
       const { painted, listArrived } = last.timing;
       fromNavigation.push(painted);
       fromArrival.push(painted - listArrived);
-      console.log(`load ${i + 1}: grid painted ${ms(painted)} after navigation, ${ms(fromArrival.at(-1))} after the list arrived`);
+      console.log(
+        `load ${i + 1}: grid painted ${ms(painted)} after navigation, ` +
+          `${ms(painted - listArrived)} after the list arrived`,
+      );
     }
 
     const cdp = await last.context.newCDPSession(last.page);
