@@ -17,8 +17,9 @@ PACKAGES=(
   nodejs npm
   # tests: a real browser and a real window
   chromium xvfb xdotool x11-apps imagemagick procps psmisc
-  # the colour emoji in the UI's labels and tabs
-  fonts-noto-color-emoji
+  # the colour emoji in the UI's labels and tabs; Japanese glyphs for the
+  # sample library's titles in the browser tests' screenshots
+  fonts-noto-color-emoji fonts-ipafont-gothic
   # the window tests run the shell in a network namespace of its own
   util-linux iproute2
 )

@@ -7,11 +7,13 @@ import { ShowsScreen } from "../features/shows/shows-screen";
 import { useSettings } from "../stores/settings-store";
 import type { TabKey } from "./tabs";
 
+type LibraryTabProps = { label: string; screen: ReactNode; destination: string; mode: "movie" | "tv" };
+
 /** A library screen beside the queue panel and, when its destination is set, the On Disk panel. */
-function LibraryTab({ screen, destination, mode }: { screen: ReactNode; destination: string; mode: "movie" | "tv" }) {
+function LibraryTab({ label, screen, destination, mode }: LibraryTabProps) {
   return (
     <>
-      <section className="flex min-w-0 flex-1 flex-col">{screen}</section>
+      <section aria-label={label} className="flex min-w-0 flex-1 flex-col">{screen}</section>
       <QueuePanel />
       {destination && <OnDiskPanel path={destination} mode={mode} />}
     </>
@@ -24,8 +26,8 @@ export function MainArea({ tab }: { tab: TabKey }) {
   const tvPath = useSettings((s) => s.config.storage.tv_path);
   return (
     <main className="flex min-h-0 flex-1 overflow-hidden">
-      {tab === "movies" && <LibraryTab key="movies" screen={<MoviesScreen />} destination={moviesPath} mode="movie" />}
-      {tab === "shows" && <LibraryTab key="shows" screen={<ShowsScreen />} destination={tvPath} mode="tv" />}
+      {tab === "movies" && <LibraryTab key="movies" label="Movies" screen={<MoviesScreen />} destination={moviesPath} mode="movie" />}
+      {tab === "shows" && <LibraryTab key="shows" label="TV Shows" screen={<ShowsScreen />} destination={tvPath} mode="tv" />}
       {tab === "settings" && <SettingsScreen />}
     </main>
   );

@@ -3,14 +3,25 @@ import type { Tag } from "../../lib/types";
 
 // The strip above a library screen and its controls.
 
+/**
+ * One row. Where the window is too narrow for it, the search box gives up some
+ * of its width first and then the controls wrap, rather than slide under the
+ * panels.
+ */
 export function Toolbar({ children }: { children: ReactNode }) {
   return (
-    <div className="flex shrink-0 items-center gap-3 border-b border-divider bg-toolbar px-4 py-2.5">{children}</div>
+    <div
+      role="toolbar"
+      className="flex shrink-0 flex-wrap items-center gap-3 border-b border-divider bg-toolbar px-4 py-2.5"
+    >
+      {children}
+    </div>
   );
 }
 
 type SearchBoxProps = { placeholder: string; value: string; onChange: (value: string) => void };
 
+/** 208px wide where there is room; it takes what the row leaves, down to 128px, before the row wraps. */
 export function SearchBox({ placeholder, value, onChange }: SearchBoxProps) {
   return (
     <input
@@ -18,7 +29,7 @@ export function SearchBox({ placeholder, value, onChange }: SearchBoxProps) {
       placeholder={placeholder}
       value={value}
       onChange={(event) => onChange(event.target.value)}
-      className="w-52 rounded-lg border border-field bg-card px-3 py-1.5 text-sm text-ink-1 outline-none transition-colors focus:border-accent"
+      className="max-w-52 min-w-32 grow-100 basis-32 rounded-lg border border-field bg-card px-3 py-1.5 text-sm text-ink-1 outline-none transition-colors focus:border-accent"
     />
   );
 }

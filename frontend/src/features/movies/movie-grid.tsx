@@ -90,15 +90,21 @@ export function MovieGrid({ movies, selectedIds, watchedMovies, onToggle }: Movi
   return (
     <div ref={scrollRef} className="min-h-0 flex-1 overflow-y-auto p-5">
       <div style={{ height: totalHeight, paddingTop: offsetTop }}>
-        <div ref={gridRef} className="grid grid-cols-[repeat(auto-fill,minmax(140px,1fr))] gap-3">
+        <div
+          ref={gridRef}
+          role="list"
+          aria-label="Movie grid"
+          className="grid grid-cols-[repeat(auto-fill,minmax(140px,1fr))] gap-3"
+        >
           {movies.slice(first, end).map((movie) => (
-            <MovieCard
-              key={movie.id}
-              movie={movie}
-              selected={selectedIds.has(movie.id)}
-              watched={watchedMovies.has(movie.tmdbId)}
-              onToggle={onToggle}
-            />
+            <div key={movie.id} role="listitem" className="min-w-0">
+              <MovieCard
+                movie={movie}
+                selected={selectedIds.has(movie.id)}
+                watched={watchedMovies.has(movie.tmdbId)}
+                onToggle={onToggle}
+              />
+            </div>
           ))}
         </div>
       </div>

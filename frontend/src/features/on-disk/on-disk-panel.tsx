@@ -41,7 +41,7 @@ export function OnDiskPanel({ path, mode }: OnDiskPanelProps) {
   };
 
   return (
-    <aside className="flex w-[270px] shrink-0 flex-col overflow-y-auto border-l border-divider bg-panel">
+    <aside aria-label="On Disk" className="flex w-[270px] shrink-0 flex-col overflow-y-auto border-l border-divider bg-panel">
       <div className="shrink-0 border-b border-divider px-4 py-3.5 text-sm font-semibold">
         {mode === "movie" ? "🎬 On Disk" : "📺 On Disk"}
       </div>

@@ -13,7 +13,11 @@ const capitalised = (word: string) => word.charAt(0).toUpperCase() + word.slice(
 export function QueueMovieEntry({ movie, onDisk, progress }: QueueMovieEntryProps) {
   const removeMovie = useAppStore((s) => s.removeMovie);
   return (
-    <div className={cn("rounded-lg p-3", onDisk ? "border border-green-deep bg-on-disk" : "bg-card")}>
+    <div
+      role="listitem"
+      aria-label={movie.title}
+      className={cn("rounded-lg p-3", onDisk ? "border border-green-deep bg-on-disk" : "bg-card")}
+    >
       <div className="flex items-start gap-2">
         <span className="text-base">🎬</span>
         <div className="min-w-0 flex-1">

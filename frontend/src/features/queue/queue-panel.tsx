@@ -54,7 +54,7 @@ export function QueuePanel() {
   };
 
   return (
-    <aside className="relative flex w-[270px] shrink-0 flex-col overflow-hidden border-l border-divider bg-panel">
+    <aside aria-label="Download Queue" className="relative flex w-[270px] shrink-0 flex-col overflow-hidden border-l border-divider bg-panel">
       <div className="flex items-center justify-between border-b border-divider px-4 py-3.5">
         <span className="text-sm font-semibold">📋 Download Queue</span>
         {!isEmpty && (
@@ -72,7 +72,7 @@ export function QueuePanel() {
             <Figure value={seasons.length} label="Seasons" />
             <Figure value={fmtSize(size)} label="Size" />
           </div>
-          <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-2">
+          <div role="list" className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-2">
             {movies.map((movie) => (
               <QueueMovieEntry
                 key={movie.id}

@@ -33,6 +33,8 @@ export function QueueSeasonEntry({ season, marks, progress }: QueueSeasonEntryPr
 
   return (
     <div
+      role="listitem"
+      aria-label={`${season.seriesTitle} season ${season.seasonNumber}`}
       className={cn(
         "rounded-lg p-3",
         state === "all" && "border border-green-deep bg-on-disk",

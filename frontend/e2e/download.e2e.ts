@@ -1,0 +1,192 @@
+import { execFileSync } from "node:child_process";
+import { mkdir, readFile, readdir, rename, rm, stat, statfs, truncate } from "node:fs/promises";
+import path from "node:path";
+import type { Page } from "playwright-core";
+import { beforeAll, describe, expect, it } from "vitest";
+import { fmtSize } from "../src/lib/format";
+import { screenshot } from "./support/browser";
+import {
+  episodeDestination,
+  isEpisodeWatched,
+  localSource,
+  movieDestination,
+  readLibrary,
+  seriesWithWatchedSeason,
+  type Library,
+  type Movie,
+} from "./support/library";
+import {
+  expectCount,
+  expectText,
+  movieCard,
+  moviesScreen,
+  queuePanel,
+  queuedMovie,
+  seasonRow,
+  seriesHeader,
+  tabButton,
+} from "./support/ui";
+import { useWorld } from "./support/world";
+
+// Download runs from the queue panel against the real backend: the files
+// land at the destination, failures show per item, Abort stops the run, and
+// a destination too small asks first.
+
+const world = useWorld({ configured: true });
+let library: Library;
+let unusedMovies: Movie[];
+
+beforeAll(async () => {
+  library = await readLibrary(world.backend);
+  // Unwatched, so that the grid shows them; a unique title, so that a search finds one card.
+  const isUnique = (movie: Movie) => library.movies.filter((other) => other.title === movie.title).length === 1;
+  unusedMovies = library.movies.filter((m) => !library.watchedMovies.has(m.tmdbId) && isUnique(m));
+});
+
+/** Movies that no other test of this file uses. */
+function takeMovies(count: number, wanted: (movie: Movie) => boolean = () => true): Movie[] {
+  const taken = unusedMovies.filter(wanted).slice(0, count);
+  if (taken.length < count) throw new Error("the sample library has too few movies for this test");
+  unusedMovies = unusedMovies.filter((m) => !taken.includes(m));
+  return taken;
+}
+
+const sameBytes = async (a: string, b: string) => (await readFile(a)).equals(await readFile(b));
+const exists = (file: string) => stat(file).then(() => true, () => false);
+
+async function selectMovies(page: Page, movies: readonly Movie[]) {
+  const search = moviesScreen(page).getByPlaceholder("Search movies…");
+  for (const movie of movies) {
+    await search.fill(movie.title);
+    await movieCard(page, movie.title).click();
+  }
+  await expectCount(queuePanel(page).getByRole("listitem"), movies.length);
+}
+
+const mainButton = (page: Page) => queuePanel(page).getByRole("button", { name: /Start Download|Abort/ });
+
+describe("a download run", () => {
+  it("copies movies and seasons byte for byte, each item reaching Done", async () => {
+    const movies = takeMovies(2);
+    // A season with watched episodes, queued as "Unwatched only", and a second season with all its episodes.
+    const { series, episodes, mixed, other } = await seriesWithWatchedSeason(library);
+    const watched = (e: (typeof episodes)[number]) => isEpisodeWatched(library, series.tvdbId, e);
+    const copied = episodes.filter((e) => (e.seasonNumber === mixed && !watched(e)) || e.seasonNumber === other);
+    const leftOut = episodes.filter((e) => e.seasonNumber === mixed && watched(e));
+
+    const page = await world.open();
+    await selectMovies(page, movies);
+    await tabButton(page, "📺 TV Shows").click();
+    await seriesHeader(page, series.title).click();
+    await seasonRow(page, mixed).click();
+    await seasonRow(page, other).getByRole("switch", { name: "Unwatched only" }).click();
+    await seasonRow(page, other).click();
+    const queue = queuePanel(page);
+    await expectCount(queue.getByRole("listitem"), 4);
+
+    await mainButton(page).click();
+    for (const movie of movies) await expectText(queuedMovie(page, movie.title), "Done", 30_000);
+    await expectCount(queue.getByText("done", { exact: true }), copied.length, 30_000);
+    await expectText(mainButton(page), "⬇ Start Download");
+    const bars = queue.getByRole("progressbar");
+    await expectCount(bars, movies.length + copied.length);
+    for (const value of await bars.evaluateAll((all) => all.map((bar) => bar.getAttribute("aria-valuenow"))))
+      expect(value).toBe("100");
+    await screenshot(page, "queue-done");
+
+    const source = (serverPath: string) => localSource(world.samples.mediaDir, serverPath);
+    for (const movie of movies)
+      expect(await sameBytes(source(movie.filePath), movieDestination(world.moviesDest, movie))).toBe(true);
+    for (const episode of copied)
+      expect(await sameBytes(source(episode.filePath), episodeDestination(world.tvDest, episode))).toBe(true);
+    for (const episode of leftOut) expect(await exists(episodeDestination(world.tvDest, episode))).toBe(false);
+
+    // Run again: everything is already there.
+    await mainButton(page).click();
+    for (const movie of movies) await expectText(queuedMovie(page, movie.title), "Skipped", 30_000);
+    await expectCount(queue.getByText("skipped", { exact: true }), copied.length, 30_000);
+  });
+
+  it("shows the error of an item whose source is missing and copies the rest", async () => {
+    const [missing, present] = takeMovies(2);
+    const source = localSource(world.samples.mediaDir, missing.filePath);
+    await rename(source, `${source}.away`);
+    try {
+      const page = await world.open();
+      await selectMovies(page, [missing, present]);
+      await mainButton(page).click();
+      await expectText(queuedMovie(page, present.title), "Done", 30_000);
+      await expectText(queuedMovie(page, missing.title), `ErrorSource file not found: ${source}`);
+      await screenshot(page, "queue-error");
+    } finally {
+      await rename(`${source}.away`, source);
+    }
+    expect(await exists(movieDestination(world.moviesDest, missing))).toBe(false);
+  });
+
+  it("stops after the file being copied when aborted", async () => {
+    const [large, next] = takeMovies(2);
+    const largeSize = 512 * 1024 * 1024;
+    await truncate(localSource(world.samples.mediaDir, large.filePath), largeSize);
+    const page = await world.open();
+    await selectMovies(page, [large, next]);
+    await mainButton(page).click();
+    await expectText(queuedMovie(page, large.title), "Copying");
+    await page.getByRole("button", { name: "✕ Abort" }).click();
+    await expectText(mainButton(page), "⬇ Start Download");
+
+    // The file under way is finished by the backend; nothing after it begins.
+    const destination = movieDestination(world.moviesDest, large);
+    const size = () => stat(destination).then((s) => s.size, () => 0);
+    await expect.poll(size, { timeout: 60_000, interval: 250 }).toBe(largeSize);
+    expect(await readdir(path.dirname(destination))).toEqual([path.basename(destination)]);
+    expect(await exists(movieDestination(world.moviesDest, next))).toBe(false);
+    await expectText(queuedMovie(page, large.title), "Copying");
+    await expectCount(queuedMovie(page, next.title).getByRole("progressbar"), 0);
+    await rm(destination);
+  });
+});
+
+describe("the space check", () => {
+  it("asks before copying more than a small destination holds", async (context) => {
+    const small = path.join(world.root, "small-drive");
+    await mkdir(small);
+    try {
+      execFileSync("mount", ["-t", "tmpfs", "-o", "size=4m", "tmpfs", small], { stdio: "pipe" });
+    } catch (error) {
+      const reason = `mounting a 4 MiB tmpfs is not allowed here (${String(error).split("\n")[0]})`;
+      console.warn(`skipped the space dialog test: ${reason}`);
+      context.skip(reason);
+    }
+    try {
+      const [movie] = takeMovies(1, (m) => m.fileSizeBytes > 4.5e6);
+      const page = await world.open();
+      await tabButton(page, "⚙️ Settings").click();
+      await page.getByRole("button", { name: "📁 Storage" }).click();
+      await page.getByRole("region", { name: "Movies Destination" }).getByLabel("Folder Path").fill(small);
+      await tabButton(page, "🎬 Movies").click();
+      await selectMovies(page, [movie]);
+      const { bavail, bsize } = await statfs(small);
+      const usable = bavail * bsize;
+      await expectText(queuePanel(page), `${fmtSize(usable)} free`);
+
+      const dialog = page.getByRole("alertdialog", { name: "Not enough space" });
+      await mainButton(page).click();
+      await expectText(dialog, `${fmtSize(movie.fileSizeBytes)} needed but only ${fmtSize(usable)} usable.`);
+      await screenshot(page, "space-dialog");
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await expectCount(queuedMovie(page, movie.title).getByRole("progressbar"), 0);
+
+      await mainButton(page).click();
+      await dialog.getByRole("button", { name: "Download anyway" }).click();
+      await expectText(queuedMovie(page, movie.title), /Error.+/, 30_000);
+      // The failed copy leaves nothing behind on the full drive.
+      const files = await readdir(small, { recursive: true });
+      expect(files.filter((name) => name.endsWith(".mkv") || name.endsWith(".part"))).toEqual([]);
+    } finally {
+      execFileSync("umount", [small]);
+    }
+  });
+});
+
