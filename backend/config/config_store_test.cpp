@@ -37,6 +37,7 @@ AppConfig sample_config() {
   config.sonarr = {"nas", 8990, "sonarr-key", "/sonarr"};
   config.radarr = {"nas", 7879, "", "/radarr"};
   config.storage.movies_path = "/media/usb/Filme Sch\xc3\xb6n";
+  config.storage.tv_path = "/media/usb/\xf0\x9f\x8e\xac TV";
   config.storage.skip_existing = false;
   config.storage.sonarr_remote_prefix = "\\\\nas\\tv";
   return config;
@@ -77,7 +78,7 @@ TEST_F(ConfigStoreTest, FileLayoutWithProtectedSecrets) {
             "  },\n"
             "  \"storage\": {\n"
             "    \"movies_path\": \"/media/usb/Filme Sch\\u00f6n\",\n"
-            "    \"tv_path\": \"\",\n"
+            "    \"tv_path\": \"/media/usb/\\ud83c\\udfac TV\",\n"
             "    \"preserve_structure\": true,\n"
             "    \"skip_existing\": false,\n"
             "    \"hide_watched_default\": true,\n"
@@ -95,6 +96,7 @@ TEST_F(ConfigStoreTest, FileLayoutWithProtectedSecrets) {
   EXPECT_EQ(loaded.plex.token, "plex-token");
   EXPECT_EQ(loaded.sonarr.api_key, "sonarr-key");
   EXPECT_EQ(loaded.storage.movies_path, sample_config().storage.movies_path);
+  EXPECT_EQ(loaded.storage.tv_path, sample_config().storage.tv_path);
   EXPECT_EQ(loaded.storage.sonarr_remote_prefix, "\\\\nas\\tv");
 }
 
