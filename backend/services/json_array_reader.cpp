@@ -7,6 +7,8 @@
 #include <boost/json/value_stack.hpp>
 #include <fmt/format.h>
 
+#include <exception>
+
 namespace trovella::services {
 
 namespace json = boost::json;
@@ -47,7 +49,10 @@ const MemberFilter kNothing;
 
 // The events of Boost.JSON's parser: the array's elements are built on a
 // value stack, member by member as the filter allows, in an arena that is
-// emptied after each element.
+// emptied after each element. A fault found on the way (an answer that is
+// not an array, an element that `each` refuses) only stops the building: the
+// answer is still parsed to its end, because a text that is not JSON at all
+// is the fault to report first, as it is when the answer is read whole.
 class JsonArrayReader::Handler {
  public:
   static constexpr std::size_t max_object_size = std::size_t(-1);
@@ -64,32 +69,33 @@ class JsonArrayReader::Handler {
   bool on_document_end(json::error_code&) { return true; }
 
   bool on_array_begin(json::error_code&) {
-    if (depth_++ == 0) {  // the answer itself
-      began_ = true;
-      return true;
-    }
+    if (stopped()) return true;
+    if (depth_++ == 0) return true;  // the answer itself
     return open(false);
   }
   bool on_array_end(std::size_t, json::error_code&) {
+    if (stopped()) return true;
     if (--depth_ == 0) return true;
     return close(false);
   }
   bool on_object_begin(json::error_code&) {
-    if (depth_ == 0) not_an_array();
+    if (stopped()) return true;
+    if (depth_ == 0) return not_an_array();
     ++depth_;
     return open(true);
   }
   bool on_object_end(std::size_t, json::error_code&) {
+    if (stopped()) return true;
     --depth_;
     return close(true);
   }
 
   bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
-    if (skipped_ == 0) key_.append(part.data(), part.size());
+    if (!stopped() && skipped_ == 0) key_.append(part.data(), part.size());
     return true;
   }
   bool on_key(json::string_view part, std::size_t, json::error_code&) {
-    if (skipped_ > 0) return true;
+    if (stopped() || skipped_ > 0) return true;
     key_.append(part.data(), part.size());
     Frame& object = frames_.back();
     const MemberFilter* member = object.filter->all() ? &kEverything : object.filter->find(key_);
@@ -109,7 +115,7 @@ class JsonArrayReader::Handler {
   }
 
   bool on_string_part(json::string_view part, std::size_t, json::error_code&) {
-    if (building_scalar()) values_.push_chars(part);
+    if (!stopped() && building_scalar()) values_.push_chars(part);
     return true;
   }
   bool on_string(json::string_view part, std::size_t, json::error_code&) {
@@ -134,11 +140,12 @@ class JsonArrayReader::Handler {
   bool on_comment_part(json::string_view, json::error_code&) { return true; }
   bool on_comment(json::string_view, json::error_code&) { return true; }
 
-  [[noreturn]] void not_an_array() const {
-    throw MalformedAnswer(fmt::format("{}: the answer is not a JSON array", url_));
+  // Throws what was found while the answer was built, if anything.
+  void raise_fault() const {
+    if (not_an_array_) throw MalformedAnswer(fmt::format("{}: the answer is not a JSON array", url_));
+    if (each_failure_) std::rethrow_exception(each_failure_);
   }
   const std::string& url() const { return url_; }
-  bool began() const { return began_; }
 
  private:
   struct Frame {
@@ -171,9 +178,17 @@ class JsonArrayReader::Handler {
     return depth_ > 0 && skipped_ == 0 && upcoming().slot == Slot::build;
   }
 
+  bool stopped() const { return not_an_array_ || each_failure_; }
+
+  bool not_an_array() {
+    not_an_array_ = true;
+    return true;
+  }
+
   template <class Push>
   bool scalar(Push push) {
-    if (depth_ == 0) not_an_array();
+    if (stopped()) return true;
+    if (depth_ == 0) return not_an_array();
     if (skipped_ > 0) return true;
     Next next = take_next();
     if (next.slot == Slot::skip) return true;
@@ -212,9 +227,11 @@ class JsonArrayReader::Handler {
   }
 
   void element_done() {
-    {
+    try {
       json::value element = values_.release();
       each_(element, index_++);
+    } catch (...) {
+      each_failure_ = std::current_exception();
     }
     arena_.release();
     values_.reset(&arena_);
@@ -232,13 +249,15 @@ class JsonArrayReader::Handler {
   std::size_t depth_ = 0;    // containers open, the answer itself included
   std::size_t skipped_ = 0;  // containers open inside a value that is skipped
   std::size_t index_ = 0;
-  bool began_ = false;
+  bool not_an_array_ = false;
+  std::exception_ptr each_failure_;
 };
 
 struct JsonArrayReader::Parser {
   Parser(std::string url, MemberFilter filter, Each each)
       : parser(json::parse_options{}, std::move(url), std::move(filter), std::move(each)) {}
   json::basic_parser<Handler> parser;
+  json::error_code syntax_error;  // the first; the parser reads nothing after it
 };
 
 JsonArrayReader::JsonArrayReader(std::string url, MemberFilter filter, Each each)
@@ -247,20 +266,18 @@ JsonArrayReader::JsonArrayReader(std::string url, MemberFilter filter, Each each
 JsonArrayReader::~JsonArrayReader() = default;
 
 void JsonArrayReader::write(std::string_view piece) {
-  json::error_code ec;
-  parser_->parser.write_some(true, piece.data(), piece.size(), ec);
-  if (ec)
-    throw MalformedAnswer(
-        fmt::format("{}: the answer is not JSON: {}", parser_->parser.handler().url(), ec.message()));
+  if (parser_->syntax_error) return;
+  std::size_t used = parser_->parser.write_some(true, piece.data(), piece.size(), parser_->syntax_error);
+  // Anything after the array, but white space, makes the text no JSON.
+  if (!parser_->syntax_error && used < piece.size()) parser_->syntax_error = json::error::extra_data;
 }
 
 void JsonArrayReader::finish() {
-  json::error_code ec;
-  parser_->parser.write_some(false, nullptr, 0, ec);
-  if (ec)
-    throw MalformedAnswer(
-        fmt::format("{}: the answer is not JSON: {}", parser_->parser.handler().url(), ec.message()));
-  if (!parser_->parser.handler().began()) parser_->parser.handler().not_an_array();
+  if (!parser_->syntax_error) parser_->parser.write_some(false, nullptr, 0, parser_->syntax_error);
+  if (parser_->syntax_error)
+    throw MalformedAnswer(fmt::format("{}: the answer is not JSON: {}", parser_->parser.handler().url(),
+                                      parser_->syntax_error.message()));
+  parser_->parser.handler().raise_fault();
 }
 
 }  // namespace trovella::services

@@ -105,8 +105,9 @@ MemberFilter filter_for() {
 
 // A BodyReader for an answer that must be a JSON array: `each(element,
 // index)` for every element, in order, with the element filtered as
-// `filter` says. Throws MalformedAnswer for a body that is not a JSON array,
-// and whatever `each` throws.
+// `filter` says, until `each` throws. finish() throws what an answer read
+// whole would give first: MalformedAnswer for a body that is not JSON, then
+// for one that is not an array, then what `each` threw.
 class JsonArrayReader : public http::BodyReader {
  public:
   using Each = std::function<void(const boost::json::value& element, std::size_t index)>;
