@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace trovella::http {
@@ -10,6 +11,14 @@ namespace {
 
 // Large enough that zlib works in long runs, small enough to stay in cache.
 constexpr std::size_t kPieceSize = 256 * 1024;
+
+// The size the data had before compression, as the last gzip member's
+// trailer gives it (modulo 2^32); a start for the output buffer, no promise.
+std::size_t stated_size(std::string_view compressed) {
+  if (compressed.size() < 18) return 0;
+  const auto* trailer = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
+  return trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<std::size_t>(trailer[3]) << 24;
+}
 
 }  // namespace
 
@@ -54,6 +63,15 @@ void GzipInflater::write(std::string_view compressed, const Output& out) {
 
 void GzipInflater::finish() const {
   if (stream_->in_member || !stream_->any_member) throw std::runtime_error("truncated gzip data");
+}
+
+std::string gunzip(std::string_view compressed) {
+  std::string out;
+  out.reserve(std::clamp<std::size_t>(stated_size(compressed), 64 * 1024, 1024 * 1024 * 1024));
+  GzipInflater inflater;
+  inflater.write(compressed, [&out](std::string_view piece) { out.append(piece); });
+  inflater.finish();
+  return out;
 }
 
 }  // namespace trovella::http

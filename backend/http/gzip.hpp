@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,11 @@ class GzipInflater {
   std::unique_ptr<Stream> stream_;
   std::vector<char> buffer_;  // what comes out, reused for each piece
 };
+
+// The data of one or more gzip members, inflated whole. Throws
+// std::runtime_error for data that is not valid gzip, truncated data
+// included.
+std::string gunzip(std::string_view compressed);
 
 }  // namespace trovella::http
 

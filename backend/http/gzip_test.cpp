@@ -39,7 +39,7 @@ std::string inflate_in_pieces(const std::string& compressed, std::size_t piece) 
   return out;
 }
 
-TEST(GzipInflater, InflatesInAnyPieces) {
+TEST(GzipInflater, InflatesWholeOrInAnyPieces) {
   // A megabyte of repeats packs into a few kilobytes: one piece of input
   // fills the output buffer many times over.
   std::string repeated;
@@ -61,6 +61,13 @@ TEST(GzipInflater, InflatesInAnyPieces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::string whole;
+    try {
+      whole = gunzip(c.compressed);
+    } catch (const std::runtime_error& e) {
+      whole = std::string("fault: ") + e.what();
+    }
+    EXPECT_TRUE(whole == c.inflated) << whole.substr(0, 80);
     for (std::size_t piece : {std::max<std::size_t>(c.compressed.size(), 1), std::size_t{1}, std::size_t{4096}}) {
       std::string out = inflate_in_pieces(c.compressed, piece);
       EXPECT_EQ(out.size(), c.inflated.size()) << piece;

@@ -45,7 +45,11 @@ std::shared_ptr<spdlog::logger> client_log() {
 }
 
 struct Connection {
-  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {}
+  // Beast reads no more than the buffer has room for, 512 bytes at the
+  // least: without room made first, a large answer takes thousands of reads.
+  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {
+    buffer.reserve(64 * 1024);
+  }
   beast::tcp_stream stream;
   beast::flat_buffer buffer;
 };
@@ -307,13 +311,11 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
   std::unique_ptr<GzipInflater> inflater = decoder_for(message[bhttp::field::content_encoding], url);
   if (response.status < 200 || response.status > 299) reader = nullptr;
 
-  // The body passes through a piece at a time: neither it nor its
-  // compressed form is held whole on its way to a reader.
+  // For a reader the body passes through a piece at a time: neither it nor
+  // its compressed form is held whole. Kept whole, it is inflated at the end
+  // in one go, into room of the size the gzip trailer states: growing a large
+  // text step by step touches fresh memory again and again.
   auto deliver = [&](std::string_view piece) {
-    if (!reader) {
-      response.body.append(piece);
-      return;
-    }
     try {
       reader->write(piece);
     } catch (...) {
@@ -328,6 +330,10 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
     co_await read_some();
     std::string_view received(piece.data(), piece.size() - message.body().size);
     if (received.empty()) continue;
+    if (!reader) {
+      response.body.append(received);
+      continue;
+    }
     try {
       if (inflater) inflater->write(received, deliver);
       else deliver(received);
@@ -341,7 +347,8 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
 
   if (inflater) {
     try {
-      inflater->finish();
+      if (reader) inflater->finish();
+      else response.body = gunzip(response.body);
     } catch (const std::exception& e) {
       throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
     }
