@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 
 namespace trovella::http {
 
 namespace {
+
+// Large enough that zlib works in long runs, small enough to stay in cache.
+constexpr std::size_t kPieceSize = 256 * 1024;
 
 // The size the data had before compression, as the last gzip member's
 // trailer gives it (modulo 2^32); a start for the output buffer, no promise.
@@ -20,35 +22,55 @@ std::size_t stated_size(std::string_view compressed) {
 
 }  // namespace
 
-std::string gunzip(std::string_view compressed) {
-  z_stream stream{};
-  // 16 + MAX_WBITS: gzip framing only.
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("zlib: out of memory");
-  std::unique_ptr<z_stream, decltype(&inflateEnd)> owner(&stream, &inflateEnd);
-
-  // Inflated straight into the result, which grows rarely: touching fresh
-  // memory again and again is what makes a large answer slow.
-  std::string out(std::clamp<std::size_t>(stated_size(compressed), 64 * 1024, 1024 * 1024 * 1024), '\0');
-  std::size_t produced = 0;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  for (;;) {
-    if (produced == out.size()) out.resize(out.size() * 2);
-    std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    stream.avail_out = static_cast<uInt>(room);
-    int status = inflate(&stream, Z_NO_FLUSH);
-    produced += room - stream.avail_out;
-    if (status == Z_STREAM_END) {
-      if (stream.avail_in == 0) break;
-      inflateReset(&stream);  // another gzip member follows
-      continue;
-    }
-    if (status == Z_BUF_ERROR && stream.avail_in == 0) throw std::runtime_error("truncated gzip data");
-    if (status != Z_OK && status != Z_BUF_ERROR)
-      throw std::runtime_error(stream.msg ? stream.msg : "invalid gzip data");
+struct GzipInflater::Stream {
+  Stream() {
+    // 16 + MAX_WBITS: gzip framing only.
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("zlib: out of memory");
   }
-  out.resize(produced);
+  ~Stream() { inflateEnd(&z); }
+  z_stream z{};
+  bool in_member = false;  // a member has begun and not ended
+  bool any_member = false;
+};
+
+GzipInflater::GzipInflater() : stream_(std::make_unique<Stream>()), buffer_(kPieceSize) {}
+
+GzipInflater::~GzipInflater() = default;
+
+void GzipInflater::write(std::string_view compressed, const Output& out) {
+  z_stream& z = stream_->z;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  // A full buffer may leave output behind in zlib even when the input is used up.
+  bool full = false;
+  while (z.avail_in > 0 || full) {
+    if (!stream_->in_member) {
+      if (stream_->any_member) inflateReset(&z);  // another member follows
+      stream_->in_member = stream_->any_member = true;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(buffer_.data());
+    z.avail_out = static_cast<uInt>(buffer_.size());
+    int status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+      throw std::runtime_error(z.msg ? z.msg : "invalid gzip data");
+    std::size_t produced = buffer_.size() - z.avail_out;
+    if (produced > 0) out({buffer_.data(), produced});
+    if (status == Z_STREAM_END) stream_->in_member = false;
+    if (status == Z_BUF_ERROR) break;  // needs more input
+    full = status == Z_OK && z.avail_out == 0;
+  }
+}
+
+void GzipInflater::finish() const {
+  if (stream_->in_member || !stream_->any_member) throw std::runtime_error("truncated gzip data");
+}
+
+std::string gunzip(std::string_view compressed) {
+  std::string out;
+  out.reserve(std::clamp<std::size_t>(stated_size(compressed), 64 * 1024, 1024 * 1024 * 1024));
+  GzipInflater inflater;
+  inflater.write(compressed, [&out](std::string_view piece) { out.append(piece); });
+  inflater.finish();
   return out;
 }
 

@@ -12,7 +12,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
@@ -45,7 +45,11 @@ std::shared_ptr<spdlog::logger> client_log() {
 }
 
 struct Connection {
-  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {}
+  // Beast reads no more than the buffer has room for, 512 bytes at the
+  // least: without room made first, a large answer takes thousands of reads.
+  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {
+    buffer.reserve(64 * 1024);
+  }
   beast::tcp_stream stream;
   beast::flat_buffer buffer;
 };
@@ -90,16 +94,12 @@ std::string lower_trimmed(std::string_view text) {
   return result;
 }
 
-std::string decoded_body(bhttp::response<bhttp::string_body>& message, std::string_view url) {
-  std::string encoding = lower_trimmed(message[bhttp::field::content_encoding]);
-  if (encoding.empty() || encoding == "identity") return std::move(message.body());
-  if (encoding == "gzip" || encoding == "x-gzip") {
-    try {
-      return gunzip(message.body());
-    } catch (const std::exception& e) {
-      throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
-    }
-  }
+// The gzip inflater an answer needs; none for an answer sent as it is.
+// Throws ClientError for an encoding that cannot be undone.
+std::unique_ptr<GzipInflater> decoder_for(std::string_view content_encoding, std::string_view url) {
+  std::string encoding = lower_trimmed(content_encoding);
+  if (encoding.empty() || encoding == "identity") return nullptr;
+  if (encoding == "gzip" || encoding == "x-gzip") return std::make_unique<GzipInflater>();
   throw ClientError(
       fmt::format("Cannot decode the answer from {}: content encoding '{}'", url, encoding));
 }
@@ -122,7 +122,9 @@ class HttpClient::Pool {
 
   std::string target(std::string_view path, const QueryParams& query) const;
   const std::string& origin() const { return origin_; }
-  asio::awaitable<ClientResponse> send(std::string target);
+  // A failure of `reader` is left in `reader_failure`.
+  asio::awaitable<ClientResponse> send(std::string target, BodyReader* reader,
+                                       std::exception_ptr& reader_failure);
   void close();
 
  private:
@@ -272,7 +274,8 @@ asio::awaitable<void> HttpClient::Pool::connect(Connection& connection) {
     throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, connect_error.message()));
 }
 
-asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target) {
+asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyReader* reader,
+                                                       std::exception_ptr& reader_failure) {
   std::string url = origin_ + target;
   Lease lease = co_await acquire();
   Connection& connection = *lease;
@@ -289,23 +292,75 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target) {
   auto [write_error, written] = co_await bhttp::async_write(connection.stream, request, kNoThrow);
   if (write_error) fail(write_error, "sending the request to", url);
 
-  bhttp::response_parser<bhttp::string_body> parser;
+  bhttp::response_parser<bhttp::buffer_body> parser;
   parser.body_limit(boost::none);
-  do {
+  auto read_some = [&]() -> asio::awaitable<void> {
     connection.stream.expires_after(timeouts_.read);
     auto [read_error, read] =
         co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, kNoThrow);
-    if (read_error) fail(read_error, "reading the answer from", url);
-  } while (!parser.is_done());
-  connection.stream.expires_never();
+    if (read_error && read_error != bhttp::error::need_buffer)
+      fail(read_error, "reading the answer from", url);
+  };
+  while (!parser.is_header_done()) co_await read_some();
 
   auto& message = parser.get();
   std::string_view reason = message.reason();
   if (reason.empty()) reason = bhttp::obsolete_reason(message.result());
   ClientResponse response{message.result_int(), std::string(reason), url,
-                          std::string(message[bhttp::field::content_type]),
-                          decoded_body(message, url)};
+                          std::string(message[bhttp::field::content_type]), {}};
+  std::unique_ptr<GzipInflater> inflater = decoder_for(message[bhttp::field::content_encoding], url);
+  if (response.status < 200 || response.status > 299) reader = nullptr;
+
+  // For a reader the body passes through a piece at a time: neither it nor
+  // its compressed form is held whole. Kept whole, it is inflated at the end
+  // in one go, into room of the size the gzip trailer states: growing a large
+  // text step by step touches fresh memory again and again.
+  auto deliver = [&](std::string_view piece) {
+    try {
+      reader->write(piece);
+    } catch (...) {
+      reader_failure = std::current_exception();
+      throw;
+    }
+  };
+  std::vector<char> piece(64 * 1024);
+  while (!parser.is_done()) {
+    message.body().data = piece.data();
+    message.body().size = piece.size();
+    co_await read_some();
+    std::string_view received(piece.data(), piece.size() - message.body().size);
+    if (received.empty()) continue;
+    if (!reader) {
+      response.body.append(received);
+      continue;
+    }
+    try {
+      if (inflater) inflater->write(received, deliver);
+      else deliver(received);
+    } catch (const std::exception& e) {
+      if (reader_failure) break;
+      throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+    }
+  }
+  connection.stream.expires_never();
+  if (reader_failure) co_return response;  // the connection is closed: the answer was not read out
+
+  if (inflater) {
+    try {
+      if (reader) inflater->finish();
+      else response.body = gunzip(response.body);
+    } catch (const std::exception& e) {
+      throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+    }
+  }
   if (message.keep_alive()) lease.keep();
+  if (reader) {
+    try {
+      reader->finish();
+    } catch (...) {
+      reader_failure = std::current_exception();
+    }
+  }
   co_return response;
 }
 
@@ -321,15 +376,19 @@ std::string HttpClient::url(std::string_view path, const QueryParams& query) con
   return pool_->origin() + pool_->target(path, query);
 }
 
-asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams query) {
+asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams query,
+                                                BodyReader* reader) {
   std::string target = pool_->target(path, query);
   std::string url = pool_->origin() + target;
+  std::exception_ptr reader_failure;
   try {
-    ClientResponse response = co_await pool_->send(std::move(target));
+    ClientResponse response = co_await pool_->send(std::move(target), reader, reader_failure);
     client_log()->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", url, response.status,
                        response.reason);
+    if (reader_failure) std::rethrow_exception(reader_failure);
     co_return response;
   } catch (const ClientError& e) {
+    if (reader_failure) throw;  // the reader's own, after the line above
     client_log()->info("HTTP Request: GET {} failed: {}", url, e.what());
     throw;
   }

@@ -11,6 +11,7 @@
 #ifndef TROVELLA_HTTP_HTTP_CLIENT_HPP
 #define TROVELLA_HTTP_HTTP_CLIENT_HPP
 
+#include "http/body_reader.hpp"
 #include "http/client_response.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -57,9 +58,13 @@ class HttpClient {
   // base address.
   std::string url(std::string_view path, const QueryParams& query = {}) const;
 
-  // Sends a GET and reads the whole answer, whatever its status.
-  // Throws ClientError.
-  boost::asio::awaitable<ClientResponse> get(std::string path, QueryParams query = {});
+  // Sends a GET and reads the whole answer, whatever its status. With a
+  // `reader`, the body of an answer from 200 to 299 goes to it as it arrives
+  // and the response's body stays empty; a failure of the reader stops the
+  // reading and comes out of get as it is (after the log line). Throws
+  // ClientError.
+  boost::asio::awaitable<ClientResponse> get(std::string path, QueryParams query = {},
+                                             BodyReader* reader = nullptr);
 
   // Closes the pool and its connections; called once, after the last request.
   boost::asio::awaitable<void> aclose();

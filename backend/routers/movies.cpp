@@ -3,6 +3,7 @@
 #include "main/app_state.hpp"
 #include "routers/client_call.hpp"
 #include "services/answer_reader.hpp"
+#include "services/json_array_reader.hpp"
 #include "services/radarr.hpp"
 
 #include <boost/asio/this_coro.hpp>
@@ -46,17 +47,17 @@ struct MovieFolder {
 BOOST_DESCRIBE_STRUCT(MovieFolder, (), (title, year, sizeOnDisk, movieFile))
 
 std::vector<MultiFileMovie> multi_file_report(const http::ClientResponse& response) {
-  boost::json::value answer = services::json_array_answer(response);
-  const boost::json::array& movies = answer.get_array();
   std::vector<MultiFileMovie> report;
-  for (std::size_t i = 0; i < movies.size(); ++i) {
-    if (!services::has_movie_file(movies[i])) continue;
-    auto movie = services::read_answer<MovieFolder>(movies[i], {"movies", i});
-    std::int64_t file_size = movie.movieFile.size;
-    if (static_cast<double>(movie.sizeOnDisk) > 1.05 * static_cast<double>(file_size))
-      report.push_back({std::move(movie.title), movie.year, std::move(movie.movieFile.relativePath),
-                        file_size, movie.sizeOnDisk, movie.sizeOnDisk - file_size});
-  }
+  services::read_array<services::MovieFileCheck, MovieFolder>(
+      response, [&report](const boost::json::value& element, std::size_t i) {
+        if (!services::has_movie_file(element)) return;
+        auto movie = services::read_answer<MovieFolder>(element, {"movies", i});
+        std::int64_t file_size = movie.movieFile.size;
+        if (static_cast<double>(movie.sizeOnDisk) > 1.05 * static_cast<double>(file_size))
+          report.push_back({std::move(movie.title), movie.year,
+                            std::move(movie.movieFile.relativePath), file_size, movie.sizeOnDisk,
+                            movie.sizeOnDisk - file_size});
+      });
   // Byte order of the UTF-8 titles is code point order: capitals first.
   std::stable_sort(report.begin(), report.end(),
                    [](const MultiFileMovie& a, const MultiFileMovie& b) { return a.title < b.title; });

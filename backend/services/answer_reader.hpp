@@ -7,7 +7,6 @@
 #ifndef TROVELLA_SERVICES_ANSWER_READER_HPP
 #define TROVELLA_SERVICES_ANSWER_READER_HPP
 
-#include "http/client_response.hpp"
 #include "http/record_reader.hpp"
 
 #include <boost/json/value.hpp>
@@ -21,9 +20,6 @@ class MalformedAnswer : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The body as JSON, which must be an array. Throws MalformedAnswer.
-boost::json::value json_array_answer(const http::ClientResponse& response);
 
 // A problem list as one line: where the first problem is, and what it is.
 std::string describe(const std::vector<records::Problem>& problems);

@@ -1,6 +1,7 @@
 #include "services/library_client.hpp"
 
 #include "services/answer_reader.hpp"
+#include "services/json_array_reader.hpp"
 
 #include <fmt/format.h>
 
@@ -22,8 +23,12 @@ LibraryClient::LibraryClient(asio::any_io_executor executor, std::string_view ho
 
 asio::awaitable<std::vector<Tag>> LibraryClient::get_tags() {
   http::ClientResponse response = co_await http_.get("api/v3/tag");
-  if (response.status != 200) co_return std::vector<Tag>{};
-  co_return read_answer<std::vector<Tag>>(json_array_answer(response), {"tags"});
+  std::vector<Tag> tags;
+  if (response.status != 200) co_return tags;
+  read_array<Tag>(response, [&tags](const boost::json::value& element, std::size_t i) {
+    tags.push_back(read_answer<Tag>(element, {"tags", i}));
+  });
+  co_return tags;
 }
 
 }  // namespace trovella::services

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
+#include <array>
 #include <map>
 
 namespace trovella::services {
@@ -20,9 +21,11 @@ class SectionAbandoned : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-pugi::xml_document parse_xml(const http::ClientResponse& response) {
+// Parsed where the body lies, which pugixml writes into: a large answer is
+// not copied. The body must outlive the document.
+pugi::xml_document parse_xml(http::ClientResponse& response) {
   pugi::xml_document document;
-  pugi::xml_parse_result parsed = document.load_buffer(response.body.data(), response.body.size());
+  pugi::xml_parse_result parsed = document.load_buffer_inplace(response.body.data(), response.body.size());
   if (!parsed)
     throw MalformedAnswer(fmt::format("{}: the answer is not XML: {}", response.url, parsed.description()));
   return document;
@@ -40,10 +43,32 @@ std::int64_t section_number(std::string_view text, std::string_view what) {
   throw SectionAbandoned(fmt::format("{} '{}' is not a number", what, text));
 }
 
-// The item's view count; absent or empty counts as 0.
-std::int64_t view_count(const pugi::xml_node& item) {
-  std::string_view count = item.attribute("viewCount").value();
+// The view count an item's viewCount attribute gives; absent or empty counts as 0.
+std::int64_t view_count(std::string_view count) {
   return count.empty() ? 0 : section_number(count, "viewCount");
+}
+
+// The values of the attributes `names` of `node` ("" for one it lacks; the
+// first of a repeated one), found in one pass: items carry many attributes,
+// and looking each one up anew is what takes the time in a long history.
+template <std::size_t N>
+std::array<std::string_view, N> attribute_values(const pugi::xml_node& node,
+                                                 const std::array<std::string_view, N>& names) {
+  std::array<const char*, N> found{};
+  std::size_t missing = N;
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute && missing > 0;
+       attribute = attribute.next_attribute()) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!found[i] && names[i] == attribute.name()) {
+        found[i] = attribute.value();
+        --missing;
+        break;
+      }
+    }
+  }
+  std::array<std::string_view, N> values;
+  for (std::size_t i = 0; i < N; ++i) values[i] = found[i] ? found[i] : "";
+  return values;
 }
 
 // The number after `scheme` in a Guid id that begins with it ("tmdb://603"),
@@ -105,7 +130,7 @@ asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, Wat
   if (response.status != 200) co_return;
   pugi::xml_document document = parse_xml(response);
   for (pugi::xml_node video : document.document_element().children("Video")) {
-    if (view_count(video) < 1) continue;
+    if (view_count(video.attribute("viewCount").value()) < 1) continue;
     for (pugi::xml_node guid : video.children("Guid"))
       if (auto tmdb_id = guid_number(guid.attribute("id").value(), "tmdb://"))
         watched.movies.insert(*tmdb_id);
@@ -118,7 +143,7 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
   if (shows.status != 200) co_return;
   // Episodes name their show by its rating key; the show list maps that key
   // to the show's TVDB id.
-  std::map<std::string, std::int64_t> tvdb_ids;
+  std::map<std::string, std::int64_t, std::less<>> tvdb_ids;
   pugi::xml_document show_list = parse_xml(shows);
   for (pugi::xml_node show : show_list.document_element().children("Directory")) {
     for (pugi::xml_node guid : show.children("Guid"))
@@ -129,12 +154,13 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
   http::ClientResponse episodes = co_await http_.get(section_path(key), kWatchedEpisodes);
   if (episodes.status != 200) co_return;
   pugi::xml_document episode_list = parse_xml(episodes);
+  static constexpr std::array<std::string_view, 4> kEpisodeAttributes = {
+      "viewCount", "grandparentRatingKey", "parentIndex", "index"};
   for (pugi::xml_node video : episode_list.document_element().children("Video")) {
-    if (view_count(video) < 1) continue;
-    auto show = tvdb_ids.find(video.attribute("grandparentRatingKey").value());
+    auto [count, show_key, season, episode] = attribute_values(video, kEpisodeAttributes);
+    if (view_count(count) < 1) continue;
+    auto show = tvdb_ids.find(show_key);
     if (show == tvdb_ids.end() || show->second == 0) continue;
-    std::string_view season = video.attribute("parentIndex").value();
-    std::string_view episode = video.attribute("index").value();
     if (season.empty() || episode.empty()) continue;
     watched.episodes.insert({show->second, section_number(season, "parentIndex"),
                              section_number(episode, "index")});

@@ -1,6 +1,7 @@
 #include "services/radarr.hpp"
 
 #include "services/answer_reader.hpp"
+#include "services/json_array_reader.hpp"
 
 #include <fmt/format.h>
 
@@ -9,12 +10,6 @@ namespace trovella::services {
 namespace asio = boost::asio;
 
 namespace {
-
-struct MovieFileCheck {
-  bool hasFile = false;
-  std::optional<boost::json::object> movieFile;
-};
-BOOST_DESCRIBE_STRUCT(MovieFileCheck, (), (hasFile, movieFile))
 
 struct QualityName {
   std::string name;
@@ -56,19 +51,17 @@ bool has_movie_file(const boost::json::value& movie) {
 }
 
 asio::awaitable<std::vector<RadarrMovie>> RadarrClient::get_movies() {
-  http::ClientResponse response = co_await http().get("api/v3/movie");
-  response.raise_for_status();
-  boost::json::value answer = json_array_answer(response);
   std::vector<RadarrMovie> movies;
-  const boost::json::array& list = answer.get_array();
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!has_movie_file(list[i])) continue;
-    auto movie = read_answer<Movie>(list[i], {"movies", i});
+  auto add = [&movies](const boost::json::value& element, std::size_t i) {
+    if (!has_movie_file(element)) return;
+    auto movie = read_answer<Movie>(element, {"movies", i});
     movies.push_back({movie.id, std::move(movie.title), movie.year, movie.tmdbId,
                       std::move(movie.genres), std::move(movie.tags),
                       std::move(movie.movieFile.path), movie.movieFile.size,
                       std::move(movie.movieFile.quality.quality.name), poster_url(movie.images)});
-  }
+  };
+  http::ClientResponse response = co_await get_array<MovieFileCheck, Movie>(http(), "api/v3/movie", {}, add);
+  response.raise_for_status();
   co_return movies;
 }
 

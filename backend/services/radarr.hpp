@@ -7,6 +7,7 @@
 #include "services/connection_test.hpp"
 #include "services/library_client.hpp"
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 namespace trovella::services {
@@ -27,6 +28,13 @@ struct RadarrMovie {
 BOOST_DESCRIBE_STRUCT(RadarrMovie, (),
                       (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality,
                        posterUrl))
+
+// What tells whether a movie object of Radarr's movie list has a file.
+struct MovieFileCheck {
+  bool hasFile = false;
+  std::optional<boost::json::object> movieFile;
+};
+BOOST_DESCRIBE_STRUCT(MovieFileCheck, (), (hasFile, movieFile))
 
 // Whether a movie object of Radarr's movie list has a file: hasFile true and
 // a non-empty movieFile object. Throws MalformedAnswer.

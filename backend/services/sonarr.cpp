@@ -1,6 +1,7 @@
 #include "services/sonarr.hpp"
 
 #include "services/answer_reader.hpp"
+#include "services/json_array_reader.hpp"
 
 namespace trovella::services {
 
@@ -71,11 +72,9 @@ BOOST_DESCRIBE_STRUCT(Episode, (),
 }  // namespace
 
 asio::awaitable<std::vector<SonarrSeries>> SonarrClient::get_series() {
-  http::ClientResponse response = co_await http().get("api/v3/series");
-  response.raise_for_status();
-  auto list = read_answer<std::vector<Series>>(json_array_answer(response), {"series"});
   std::vector<SonarrSeries> result;
-  for (Series& series : list) {
+  auto add = [&result](const boost::json::value& element, std::size_t i) {
+    auto series = read_answer<Series>(element, {"series", i});
     std::vector<SonarrSeason> seasons;
     for (const Season& season : series.seasons) {
       // Specials (season 0) are never listed.
@@ -83,30 +82,31 @@ asio::awaitable<std::vector<SonarrSeries>> SonarrClient::get_series() {
         seasons.push_back({season.seasonNumber, season.statistics.episodeFileCount,
                            season.statistics.totalEpisodeCount, season.statistics.sizeOnDisk});
     }
-    if (seasons.empty()) continue;
+    if (seasons.empty()) return;
     result.push_back({series.id, std::move(series.title), series.year, series.tvdbId,
                       std::move(series.genres), std::move(series.network),
                       series.statistics.sizeOnDisk, poster_url(series.images),
                       std::move(series.tags), series.runtime, std::move(seasons)});
-  }
+  };
+  http::ClientResponse response = co_await get_array<Series>(http(), "api/v3/series", {}, add);
+  response.raise_for_status();
   co_return result;
 }
 
 asio::awaitable<std::vector<SonarrEpisode>> SonarrClient::get_episodes(std::int64_t series_id) {
-  http::QueryParams query{{"seriesId", std::to_string(series_id)}, {"includeEpisodeFile", "true"}};
-  http::ClientResponse response = co_await http().get("api/v3/episode", std::move(query));
-  response.raise_for_status();
-  boost::json::value answer = json_array_answer(response);
-  const boost::json::array& list = answer.get_array();
   std::vector<SonarrEpisode> episodes;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    auto check = read_answer<EpisodeFileCheck>(list[i], {"episodes", i});
-    if (!check.hasFile || !check.episodeFile || check.episodeFile->empty()) continue;
-    auto episode = read_answer<Episode>(list[i], {"episodes", i});
+  auto add = [&episodes](const boost::json::value& element, std::size_t i) {
+    auto check = read_answer<EpisodeFileCheck>(element, {"episodes", i});
+    if (!check.hasFile || !check.episodeFile || check.episodeFile->empty()) return;
+    auto episode = read_answer<Episode>(element, {"episodes", i});
     episodes.push_back({episode.id, episode.seriesId, episode.seasonNumber, episode.episodeNumber,
                         std::move(episode.title), episode.runtime,
                         std::move(episode.episodeFile.path), episode.episodeFile.size});
-  }
+  };
+  http::QueryParams query{{"seriesId", std::to_string(series_id)}, {"includeEpisodeFile", "true"}};
+  http::ClientResponse response =
+      co_await get_array<EpisodeFileCheck, Episode>(http(), "api/v3/episode", std::move(query), add);
+  response.raise_for_status();
   co_return episodes;
 }
 

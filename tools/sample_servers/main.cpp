@@ -22,6 +22,8 @@ constexpr std::string_view kUsage = R"(usage: sample-servers [options]
   --movies N            movies in the sample library (default 40)
   --series N            series in the sample library (default 12)
   --seed N              seed of the sample library (default 1)
+  --watched-episodes N  at least N watched episodes in Plex's history: series get
+                        further seasons, watched through (default: as the seed gives)
   --radarr-port N       port of the sample Radarr (default: a free one)
   --sonarr-port N       port of the sample Sonarr (default: a free one)
   --plex-port N         port of the sample Plex (default: a free one)
@@ -72,6 +74,7 @@ Options parse(int argc, char** argv) {
     if (name == "--movies") library.movies = number<std::size_t>(name, value);
     else if (name == "--series") library.series = number<std::size_t>(name, value);
     else if (name == "--seed") library.seed = number<std::uint64_t>(name, value);
+    else if (name == "--watched-episodes") library.watched_episodes = number<std::size_t>(name, value);
     else if (name == "--radarr-port") options.servers.radarr_port = number<std::uint16_t>(name, value);
     else if (name == "--sonarr-port") options.servers.sonarr_port = number<std::uint16_t>(name, value);
     else if (name == "--plex-port") options.servers.plex_port = number<std::uint16_t>(name, value);

@@ -177,10 +177,21 @@ Answer sections(const SampleLibrary& library) {
       "</MediaContainer>");
 }
 
+Answer answer(const SampleLibrary& library, const ReceivedRequest& request) {
+  if (request.path == "/library/sections") return sections(library);
+  if (request.path == "/library/sections/1/all") return movie_section(library, request);
+  if (request.path == "/library/sections/2/all") return show_section(library, request);
+  if (request.path == "/library/sections/3/all") return music_section();
+  return {404, "text/html", "<html><head><title>Not Found</title></head><body><h1>404 Not Found</h1></body></html>", {}};
+}
+
 }  // namespace
 
 SampleServer::Handler plex_handler(std::shared_ptr<const SampleLibrary> library, std::string token) {
-  return [library, token](const ReceivedRequest& request) -> Answer {
+  // The library's answers depend on the target alone.
+  auto library_answer = kept_by([](const ReceivedRequest& request) { return request.target; },
+                                [library](const ReceivedRequest& request) { return answer(*library, request); });
+  return [library_answer, token](const ReceivedRequest& request) -> Answer {
     if (request.path == "/identity")
       return xml_answer(
           R"(<MediaContainer size="0" apiVersion="1.1.1" claimed="1" )"
@@ -190,11 +201,7 @@ SampleServer::Handler plex_handler(std::shared_ptr<const SampleLibrary> library,
     if (sent != token)
       return {401, "text/html",
               "<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>", {}};
-    if (request.path == "/library/sections") return sections(*library);
-    if (request.path == "/library/sections/1/all") return movie_section(*library, request);
-    if (request.path == "/library/sections/2/all") return show_section(*library, request);
-    if (request.path == "/library/sections/3/all") return music_section();
-    return {404, "text/html", "<html><head><title>Not Found</title></head><body><h1>404 Not Found</h1></body></html>", {}};
+    return library_answer(request);
   };
 }
 

@@ -108,6 +108,28 @@ SampleMovie make_movie(Random& random, std::int64_t id, std::size_t count,
   return movie;
 }
 
+// Every seventh series has files only among its specials, so that Trovella
+// does not list it.
+bool specials_only(std::int64_t series_id) { return series_id % 7 == 3; }
+
+SampleEpisode make_episode(Random& random, const SampleSeries& series, std::int64_t id, int season,
+                           int number, bool downloaded) {
+  SampleEpisode episode;
+  episode.id = id;
+  episode.season = season;
+  episode.number = number;
+  if (random.chance(95)) episode.title = random.pick(kEpisodeWords);
+  if (random.chance(85)) episode.runtime = series.runtime.value_or(30);
+  episode.has_file = downloaded && random.chance(90);
+  std::string folder = season == 0 ? "Specials" : "Season " + two_digits(season);
+  episode.file_name = folder + "/" + series.title + " - S" + two_digits(season) + "E" +
+                      two_digits(number) + (episode.title.empty() ? "" : " - " + episode.title) +
+                      " [" + series.quality + "].mkv";
+  episode.file_size = random.between(50, 1536) * kKiB;
+  if (episode.has_file && random.chance(30)) episode.view_count = random.between(1, 3);
+  return episode;
+}
+
 SampleSeries make_series(Random& random, std::int64_t id, std::int64_t& next_episode_id,
                          std::size_t count, const LibraryOptions& options,
                          const std::vector<SampleTag>& tags) {
@@ -125,35 +147,45 @@ SampleSeries make_series(Random& random, std::int64_t id, std::int64_t& next_epi
   series.has_poster = random.chance(90);
   series.plex_knows_tvdb = random.chance(85);
 
-  // Every seventh series has files only among its specials, so that Trovella
-  // does not list it.
-  bool specials_only = id % 7 == 3;
-  if (specials_only || random.chance(40)) series.seasons.push_back(0);
+  bool only_specials = specials_only(id);
+  if (only_specials || random.chance(40)) series.seasons.push_back(0);
   int regular = static_cast<int>(random.between(1, 4));
   for (int season = 1; season <= regular; ++season) series.seasons.push_back(season);
 
-  std::string quality = random.pick(kQualities);
+  series.quality = random.pick(kQualities);
   for (int season : series.seasons) {
-    bool downloaded = season == 0 || (!specials_only && random.chance(80));
+    bool downloaded = season == 0 || (!only_specials && random.chance(80));
     int episodes = static_cast<int>(season == 0 ? random.between(1, 3) : random.between(3, 10));
-    for (int number = 1; number <= episodes; ++number) {
-      SampleEpisode episode;
-      episode.id = next_episode_id++;
-      episode.season = season;
-      episode.number = number;
-      if (random.chance(95)) episode.title = random.pick(kEpisodeWords);
-      if (random.chance(85)) episode.runtime = series.runtime.value_or(30);
-      episode.has_file = downloaded && random.chance(90);
-      std::string folder = season == 0 ? "Specials" : "Season " + two_digits(season);
-      episode.file_name = folder + "/" + series.title + " - S" + two_digits(season) + "E" +
-                          two_digits(number) + (episode.title.empty() ? "" : " - " + episode.title) +
-                          " [" + quality + "].mkv";
-      episode.file_size = random.between(50, 1536) * kKiB;
-      if (episode.has_file && random.chance(30)) episode.view_count = random.between(1, 3);
-      series.episodes.push_back(std::move(episode));
-    }
+    for (int number = 1; number <= episodes; ++number)
+      series.episodes.push_back(make_episode(random, series, next_episode_id++, season, number, downloaded));
   }
   return series;
+}
+
+// Further seasons, every episode with a file and watched, for the series
+// that have regular seasons, one series after the other, until the history
+// holds `wanted` episodes.
+void add_watched_seasons(Random& random, std::vector<SampleSeries>& series,
+                         std::int64_t& next_episode_id, std::size_t wanted) {
+  std::size_t watched = 0;
+  std::vector<SampleSeries*> growing;
+  for (SampleSeries& show : series) {
+    for (const SampleEpisode& episode : show.episodes) watched += episode.has_file && episode.view_count > 0;
+    if (!specials_only(show.id)) growing.push_back(&show);
+  }
+  for (std::size_t turn = 0; watched < wanted && !growing.empty(); ++turn) {
+    SampleSeries& show = *growing[turn % growing.size()];
+    int season = show.seasons.back() + 1;
+    show.seasons.push_back(season);
+    auto episodes = std::min<std::size_t>(wanted - watched, static_cast<std::size_t>(random.between(8, 24)));
+    for (int number = 1; number <= static_cast<int>(episodes); ++number) {
+      SampleEpisode episode = make_episode(random, show, next_episode_id++, season, number, true);
+      episode.has_file = true;
+      episode.view_count = std::max<std::int64_t>(episode.view_count, 1);
+      show.episodes.push_back(std::move(episode));
+    }
+    watched += episodes;
+  }
 }
 
 void write_sparse_file(const std::filesystem::path& path, std::int64_t size) {
@@ -214,6 +246,7 @@ SampleLibrary SampleLibrary::generate(const LibraryOptions& options) {
   for (std::size_t i = 1; i <= options.series; ++i)
     library.series.push_back(make_series(random, static_cast<std::int64_t>(i), next_episode_id,
                                          options.series, options, library.series_tags));
+  add_watched_seasons(random, library.series, next_episode_id, options.watched_episodes);
   return library;
 }
 

@@ -18,6 +18,10 @@ struct LibraryOptions {
   std::uint64_t seed = 1;
   std::size_t movies = 40;
   std::size_t series = 12;
+  // When the history of watched episodes is shorter, series get further
+  // seasons, watched through, until it is this long (a long history for
+  // benchmarks).
+  std::size_t watched_episodes = 0;
   // Where the servers say the files are.
   std::string movies_root = "/data/media/movies";
   std::string tv_root = "/data/media/tv";
@@ -77,6 +81,7 @@ struct SampleSeries {
   bool has_poster = true;
   bool plex_knows_tvdb = true;  // whether Plex lists the show's TVDB id
   std::vector<int> seasons;     // season numbers, specials (0) first when there are any
+  std::string quality;          // of its files
   std::vector<SampleEpisode> episodes;
 
   std::string poster_url() const;  // a path on the server that lists the item

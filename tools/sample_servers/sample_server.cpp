@@ -10,6 +10,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/url/parse.hpp>
@@ -72,6 +73,11 @@ ReceivedRequest received(const bhttp::request<bhttp::string_body>& request) {
 }
 
 }  // namespace
+
+const std::string& Body::gzipped() const {
+  std::call_once(shared_->compress, [this] { shared_->gzipped = gzip(shared_->text); });
+  return shared_->gzipped;
+}
 
 std::string ReceivedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
@@ -161,23 +167,24 @@ class SampleServer::Impl {
         if (fault->status) answer.status = *fault->status;
         if (fault->body) answer.body = *fault->body;
         answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
-        if (fault->malformed_body) answer.body = answer.body.substr(0, answer.body.size() / 2) + "\x01";
+        if (fault->malformed_body) answer.body = answer.body.text().substr(0, answer.body.text().size() / 2) + "\x01";
       }
 
-      bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(answer.status),
-                                                   request.version()};
+      // The body goes out from where the answer keeps it.
+      bhttp::response<bhttp::span_body<const char>> response{static_cast<bhttp::status>(answer.status),
+                                                             request.version()};
       if (!answer.content_type.empty()) response.set(bhttp::field::content_type, answer.content_type);
       for (const auto& [name, value] : answer.headers) response.set(name, value);
-      bool compress = gzip_enabled && !answer.body.empty() &&
+      bool compress = gzip_enabled && !answer.body.text().empty() &&
                       record.header("Accept-Encoding").find("gzip") != std::string::npos;
+      const std::string& body = compress ? answer.body.gzipped() : answer.body.text();
       if (compress) {
         response.set(bhttp::field::content_encoding, "gzip");
         response.set(bhttp::field::vary, "Accept-Encoding");
-        answer.body = gzip(answer.body);
         std::lock_guard lock(mutex_);
         requests_[index].answered_with_gzip = true;
       }
-      response.body() = std::move(answer.body);
+      response.body() = {body.data(), body.size()};
       response.keep_alive(request.keep_alive());
       response.prepare_payload();
       auto [write_error, written] = co_await bhttp::async_write(stream, response, kNoThrow);

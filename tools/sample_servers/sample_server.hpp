@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +34,31 @@ struct ReceivedRequest {
   std::string header(std::string_view name) const;
 };
 
+// An answer's body, shared and never changed: an answer a handler keeps
+// goes out again without a copy, and is compressed only once.
+class Body {
+ public:
+  Body(std::string text = {}) : shared_(std::make_shared<Shared>(std::move(text))) {}
+  Body(const char* text) : Body(std::string(text)) {}
+
+  const std::string& text() const { return shared_->text; }
+  // The text compressed with gzip, made on first use.
+  const std::string& gzipped() const;
+
+ private:
+  struct Shared {
+    explicit Shared(std::string text) : text(std::move(text)) {}
+    std::string text;
+    std::once_flag compress;
+    std::string gzipped;
+  };
+  std::shared_ptr<Shared> shared_;
+};
+
 struct Answer {
   unsigned status = 200;
   std::string content_type = "application/json; charset=utf-8";
-  std::string body;
+  Body body;
   Headers headers;
 };
 

@@ -88,14 +88,20 @@ Answer poster_answer(std::string_view title, std::int64_t id) {
   return {200, "image/svg+xml", std::move(svg), {}};
 }
 
-SampleServer::Handler kept_per_origin(std::function<Answer(const std::string& origin)> write) {
+SampleServer::Handler kept_by(std::function<std::string(const ReceivedRequest&)> key_of,
+                              SampleServer::Handler write) {
   auto kept = std::make_shared<std::map<std::string, Answer>>();
-  return [kept, write = std::move(write)](const ReceivedRequest& request) {
-    std::string origin = origin_of(request);
-    auto [answer, fresh] = kept->try_emplace(origin);
-    if (fresh) answer->second = write(origin);
+  return [kept, key_of = std::move(key_of), write = std::move(write)](const ReceivedRequest& request) {
+    auto [answer, fresh] = kept->try_emplace(key_of(request));
+    if (fresh) answer->second = write(request);
     return answer->second;
   };
+}
+
+SampleServer::Handler kept_per_origin(std::function<Answer(const std::string& origin)> write) {
+  return kept_by(origin_of, [write = std::move(write)](const ReceivedRequest& request) {
+    return write(origin_of(request));
+  });
 }
 
 json::array tags_json(const std::vector<SampleTag>& tags) {

@@ -25,9 +25,14 @@ std::string origin_of(const ReceivedRequest& request);
 // A poster image of the item's title, drawn as SVG.
 Answer poster_answer(std::string_view title, std::int64_t id);
 
-// `write(origin)` once per origin, the answer kept for later requests: a
-// large library takes a while to write, and only its poster addresses, which
-// name the origin, differ.
+// `write(request)` once for each key that `key_of` gives a request, the
+// answer kept for later requests with that key: a large library takes a
+// while to write, and so the time a client waits is mostly its own.
+SampleServer::Handler kept_by(std::function<std::string(const ReceivedRequest&)> key_of,
+                              SampleServer::Handler write);
+
+// `write(origin)` once per origin: only the poster addresses in a list,
+// which name the origin, differ.
 SampleServer::Handler kept_per_origin(std::function<Answer(const std::string& origin)> write);
 
 boost::json::array tags_json(const std::vector<SampleTag>& tags);

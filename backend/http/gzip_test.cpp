@@ -1,0 +1,80 @@
+#include "http/gzip.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace trovella::http {
+namespace {
+
+std::string gzip(const std::string& text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// What comes out of `compressed` fed in pieces of `piece` bytes, or the
+// fault as "fault: ...".
+std::string inflate_in_pieces(const std::string& compressed, std::size_t piece) {
+  GzipInflater inflater;
+  std::string out;
+  try {
+    for (std::size_t at = 0; at < compressed.size(); at += piece)
+      inflater.write(std::string_view(compressed).substr(at, piece),
+                     [&out](std::string_view part) { out.append(part); });
+    inflater.finish();
+  } catch (const std::runtime_error& e) {
+    return std::string("fault: ") + e.what();
+  }
+  return out;
+}
+
+TEST(GzipInflater, InflatesWholeOrInAnyPieces) {
+  // A megabyte of repeats packs into a few kilobytes: one piece of input
+  // fills the output buffer many times over.
+  std::string repeated;
+  for (int i = 0; repeated.size() < 1024 * 1024; ++i) repeated += "Tōkyō " + std::to_string(i % 50) + "\n";
+  const std::string first = gzip("first member\n");
+  struct Case {
+    std::string name;
+    std::string compressed;
+    std::string inflated;  // or the fault
+  };
+  const Case cases[] = {
+      {"one member", gzip(repeated), repeated},
+      {"two members", first + gzip(repeated), "first member\n" + repeated},
+      {"an empty member", gzip(""), ""},
+      {"nothing", "", "fault: truncated gzip data"},
+      {"cut short", gzip(repeated).substr(0, 200), "fault: truncated gzip data"},
+      {"not gzip", "not gzip at all", "fault: incorrect header check"},
+      {"other bytes after a member", first + "junk", "fault: incorrect header check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole;
+    try {
+      whole = gunzip(c.compressed);
+    } catch (const std::runtime_error& e) {
+      whole = std::string("fault: ") + e.what();
+    }
+    EXPECT_TRUE(whole == c.inflated) << whole.substr(0, 80);
+    for (std::size_t piece : {std::max<std::size_t>(c.compressed.size(), 1), std::size_t{1}, std::size_t{4096}}) {
+      std::string out = inflate_in_pieces(c.compressed, piece);
+      EXPECT_EQ(out.size(), c.inflated.size()) << piece;
+      EXPECT_TRUE(out == c.inflated) << piece << ": " << out.substr(0, 80);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trovella::http

@@ -1,0 +1,283 @@
+#include "services/json_array_reader.hpp"
+
+#include "services/answer_reader.hpp"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/value_stack.hpp>
+#include <fmt/format.h>
+
+#include <exception>
+
+namespace trovella::services {
+
+namespace json = boost::json;
+
+MemberFilter& MemberFilter::member(std::string_view name) {
+  for (Member& member : members_)
+    if (member.name == name) return *member.filter;
+  return *members_.emplace_back(Member{std::string(name), std::make_unique<MemberFilter>()}).filter;
+}
+
+MemberFilter& MemberFilter::element() {
+  if (!element_) element_ = std::make_unique<MemberFilter>();
+  return *element_;
+}
+
+const MemberFilter* MemberFilter::find(std::string_view name) const {
+  for (const Member& member : members_)
+    if (member.name == name) return member.filter.get();
+  return nullptr;
+}
+
+namespace {
+
+// What becomes of the next value: built through a filter, written as null
+// (a key kept without its value), or skipped.
+enum class Slot { build, null, skip };
+
+MemberFilter everything() {
+  MemberFilter filter;
+  filter.keep_all();
+  return filter;
+}
+
+const MemberFilter kEverything = everything();
+const MemberFilter kNothing;
+
+}  // namespace
+
+// The events of Boost.JSON's parser: the array's elements are built on a
+// value stack, member by member as the filter allows, in an arena that is
+// emptied after each element. A fault found on the way (an answer that is
+// not an array, an element that `each` refuses) only stops the building: the
+// answer is still parsed to its end, because a text that is not JSON at all
+// is the fault to report first, as it is when the answer is read whole.
+class JsonArrayReader::Handler {
+ public:
+  static constexpr std::size_t max_object_size = std::size_t(-1);
+  static constexpr std::size_t max_array_size = std::size_t(-1);
+  static constexpr std::size_t max_key_size = std::size_t(-1);
+  static constexpr std::size_t max_string_size = std::size_t(-1);
+
+  Handler(std::string url, MemberFilter filter, Each each)
+      : url_(std::move(url)), filter_(std::move(filter)), each_(std::move(each)) {
+    values_.reset(&arena_);
+  }
+
+  bool on_document_begin(json::error_code&) { return true; }
+  bool on_document_end(json::error_code&) { return true; }
+
+  bool on_array_begin(json::error_code&) {
+    if (stopped()) return true;
+    if (depth_++ == 0) return true;  // the answer itself
+    return open(false);
+  }
+  bool on_array_end(std::size_t, json::error_code&) {
+    if (stopped()) return true;
+    if (--depth_ == 0) return true;
+    return close(false);
+  }
+  bool on_object_begin(json::error_code&) {
+    if (stopped()) return true;
+    if (depth_ == 0) return not_an_array();
+    ++depth_;
+    return open(true);
+  }
+  bool on_object_end(std::size_t, json::error_code&) {
+    if (stopped()) return true;
+    --depth_;
+    return close(true);
+  }
+
+  bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
+    if (!stopped() && skipped_ == 0) key_.append(part.data(), part.size());
+    return true;
+  }
+  bool on_key(json::string_view part, std::size_t, json::error_code&) {
+    if (stopped() || skipped_ > 0) return true;
+    key_.append(part.data(), part.size());
+    Frame& object = frames_.back();
+    const MemberFilter* member = object.filter->all() ? &kEverything : object.filter->find(key_);
+    if (member) {
+      next_ = {Slot::build, member};
+    } else if (object.filter->keys()) {
+      next_ = {Slot::null, nullptr};
+    } else {
+      next_ = {Slot::skip, nullptr};
+    }
+    if (next_.slot != Slot::skip) {
+      values_.push_key(key_);
+      ++object.size;
+    }
+    key_.clear();
+    return true;
+  }
+
+  bool on_string_part(json::string_view part, std::size_t, json::error_code&) {
+    if (!stopped() && building_scalar()) values_.push_chars(part);
+    return true;
+  }
+  bool on_string(json::string_view part, std::size_t, json::error_code&) {
+    return scalar([&] { values_.push_string(part); });
+  }
+  bool on_number_part(json::string_view, json::error_code&) { return true; }
+  bool on_int64(std::int64_t number, json::string_view, json::error_code&) {
+    return scalar([&] { values_.push_int64(number); });
+  }
+  bool on_uint64(std::uint64_t number, json::string_view, json::error_code&) {
+    return scalar([&] { values_.push_uint64(number); });
+  }
+  bool on_double(double number, json::string_view, json::error_code&) {
+    return scalar([&] { values_.push_double(number); });
+  }
+  bool on_bool(bool flag, json::error_code&) {
+    return scalar([&] { values_.push_bool(flag); });
+  }
+  bool on_null(json::error_code&) {
+    return scalar([&] { values_.push_null(); });
+  }
+  bool on_comment_part(json::string_view, json::error_code&) { return true; }
+  bool on_comment(json::string_view, json::error_code&) { return true; }
+
+  // Throws what was found while the answer was built, if anything.
+  void raise_fault() const {
+    if (not_an_array_) throw MalformedAnswer(fmt::format("{}: the answer is not a JSON array", url_));
+    if (each_failure_) std::rethrow_exception(each_failure_);
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  struct Frame {
+    const MemberFilter* filter;
+    std::size_t size = 0;  // members or elements kept
+    bool object = false;
+  };
+  struct Next {
+    Slot slot = Slot::build;
+    const MemberFilter* filter = nullptr;
+  };
+
+  // Where the value that begins now goes: an element of the answer, an
+  // element of an array being built, or a member as on_key placed it.
+  Next upcoming() const {
+    if (frames_.empty()) return {Slot::build, &filter_};
+    const Frame& parent = frames_.back();
+    if (parent.object) return next_;
+    const MemberFilter* element = parent.filter->all() ? &kEverything : parent.filter->element_filter();
+    return element ? Next{Slot::build, element} : Next{Slot::skip, nullptr};
+  }
+  Next take_next() {
+    Next next = upcoming();
+    if (!frames_.empty() && !frames_.back().object && next.slot == Slot::build) ++frames_.back().size;
+    next_ = {};
+    return next;
+  }
+
+  bool building_scalar() const {
+    return depth_ > 0 && skipped_ == 0 && upcoming().slot == Slot::build;
+  }
+
+  bool stopped() const { return not_an_array_ || each_failure_; }
+
+  bool not_an_array() {
+    not_an_array_ = true;
+    return true;
+  }
+
+  template <class Push>
+  bool scalar(Push push) {
+    if (stopped()) return true;
+    if (depth_ == 0) return not_an_array();
+    if (skipped_ > 0) return true;
+    Next next = take_next();
+    if (next.slot == Slot::skip) return true;
+    if (next.slot == Slot::null) values_.push_null();
+    else push();
+    if (frames_.empty()) element_done();
+    return true;
+  }
+
+  bool open(bool object) {
+    if (skipped_ > 0) {
+      ++skipped_;
+      return true;
+    }
+    Next next = take_next();
+    if (next.slot != Slot::build) {
+      if (next.slot == Slot::null) values_.push_null();
+      skipped_ = 1;
+      return true;
+    }
+    frames_.push_back({next.filter, 0, object});
+    return true;
+  }
+
+  bool close(bool object) {
+    if (skipped_ > 0) {
+      --skipped_;
+      return true;
+    }
+    std::size_t size = frames_.back().size;
+    frames_.pop_back();
+    if (object) values_.push_object(size);
+    else values_.push_array(size);
+    if (frames_.empty()) element_done();
+    return true;
+  }
+
+  void element_done() {
+    try {
+      json::value element = values_.release();
+      each_(element, index_++);
+    } catch (...) {
+      each_failure_ = std::current_exception();
+    }
+    arena_.release();
+    values_.reset(&arena_);
+  }
+
+  std::string url_;
+  MemberFilter filter_;
+  Each each_;
+  unsigned char first_block_[16 * 1024];
+  json::monotonic_resource arena_{first_block_, sizeof first_block_};
+  json::value_stack values_;
+  std::vector<Frame> frames_;
+  Next next_;
+  std::string key_;
+  std::size_t depth_ = 0;    // containers open, the answer itself included
+  std::size_t skipped_ = 0;  // containers open inside a value that is skipped
+  std::size_t index_ = 0;
+  bool not_an_array_ = false;
+  std::exception_ptr each_failure_;
+};
+
+struct JsonArrayReader::Parser {
+  Parser(std::string url, MemberFilter filter, Each each)
+      : parser(json::parse_options{}, std::move(url), std::move(filter), std::move(each)) {}
+  json::basic_parser<Handler> parser;
+  json::error_code syntax_error;  // the first; the parser reads nothing after it
+};
+
+JsonArrayReader::JsonArrayReader(std::string url, MemberFilter filter, Each each)
+    : parser_(std::make_unique<Parser>(std::move(url), std::move(filter), std::move(each))) {}
+
+JsonArrayReader::~JsonArrayReader() = default;
+
+void JsonArrayReader::write(std::string_view piece) {
+  if (parser_->syntax_error) return;
+  std::size_t used = parser_->parser.write_some(true, piece.data(), piece.size(), parser_->syntax_error);
+  // Anything after the array, but white space, makes the text no JSON.
+  if (!parser_->syntax_error && used < piece.size()) parser_->syntax_error = json::error::extra_data;
+}
+
+void JsonArrayReader::finish() {
+  if (!parser_->syntax_error) parser_->parser.write_some(false, nullptr, 0, parser_->syntax_error);
+  if (parser_->syntax_error)
+    throw MalformedAnswer(fmt::format("{}: the answer is not JSON: {}", parser_->parser.handler().url(),
+                                      parser_->syntax_error.message()));
+  parser_->parser.handler().raise_fault();
+}
+
+}  // namespace trovella::services

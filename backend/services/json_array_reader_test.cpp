@@ -1,0 +1,130 @@
+#include "services/json_array_reader.hpp"
+
+#include "services/answer_reader.hpp"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+namespace trovella::services {
+namespace {
+
+namespace json = boost::json;
+
+constexpr std::string_view kUrl = "http://upstream/list";
+
+struct Part {
+  std::string name;
+};
+BOOST_DESCRIBE_STRUCT(Part, (), (name))
+
+struct Item {
+  std::int64_t id = 0;
+  std::string title;
+  std::vector<Part> parts;
+  std::optional<json::object> file;  // its keys only
+  json::value raw;                   // kept whole
+};
+BOOST_DESCRIBE_STRUCT(Item, (), (id, title, parts, file, raw))
+
+// The elements as `reader` builds them from `text` cut into pieces of
+// `piece` bytes, or the text of what finish() throws.
+struct Outcome {
+  std::vector<std::string> elements;
+  std::string fault;
+};
+
+Outcome read_in_pieces(std::string_view text, std::size_t piece) {
+  Outcome outcome;
+  JsonArrayReader reader(std::string(kUrl), filter_for<Item>(),
+                         [&outcome](const json::value& element, std::size_t index) {
+                           EXPECT_EQ(index, outcome.elements.size());
+                           outcome.elements.push_back(json::serialize(element));
+                           if (element.is_object() && element.get_object().contains("title") &&
+                               element.at("title") == "refused")
+                             throw MalformedAnswer("element refused");
+                         });
+  try {
+    for (std::size_t at = 0; at < text.size(); at += piece) reader.write(text.substr(at, piece));
+    reader.finish();
+  } catch (const MalformedAnswer& e) {
+    outcome.fault = e.what();
+  }
+  return outcome;
+}
+
+// Every cut of the text gives what reading it in one piece gives.
+Outcome read_every_way(std::string_view text) {
+  Outcome whole = read_in_pieces(text, std::max<std::size_t>(text.size(), 1));
+  for (std::size_t piece : {1, 2, 3, 7}) {
+    SCOPED_TRACE(piece);
+    Outcome cut = read_in_pieces(text, piece);
+    EXPECT_EQ(cut.elements, whole.elements);
+    EXPECT_EQ(cut.fault, whole.fault);
+  }
+  return whole;
+}
+
+TEST(JsonArrayReader, KeepsWhatTheRecordsReadInAnyKeyOrder) {
+  // Unknown members of every kind are dropped wherever they stand; the file's
+  // other keys stay as nulls; raw stays whole; escapes, characters beyond the
+  // basic plane and numbers come through as a whole parse gives them.
+  std::string text = R"( [
+    {"unknown": {"id": [1, {"title": "x"}]}, "title": "Am\u00e9lie \ud83d\ude00 \"q\" 東京", "id": 18446744073709551615,
+     "parts": [{"name": "a", "size": 3}, {"other": []}], "file": {"path": "/m", "size": 10, "deep": {"a": [1]}},
+     "raw": {"n": [1.5, -2, true, null, "s"]}, "after": "dropped"},
+    {"raw": 1e300, "file": {}, "id": -7},
+    {"parts": null, "file": null},
+    "not an object", 12, []
+  ] )";
+  Outcome outcome = read_every_way(text);
+  EXPECT_EQ(outcome.fault, "");
+  const std::vector<std::string> expected = {
+      R"({"title":"Amélie 😀 \"q\" 東京","id":18446744073709551615,"parts":[{"name":"a"},{}],)"
+      R"("file":{"path":null,"size":null,"deep":null},"raw":{"n":[1.5E0,-2,true,null,"s"]}})",
+      R"({"raw":1E300,"file":{},"id":-7})",
+      R"({"parts":null,"file":null})",
+      R"("not an object")",
+      "12",
+      "[]",
+  };
+  EXPECT_EQ(outcome.elements, expected);
+}
+
+TEST(JsonArrayReader, FaultsComeOutAsAWholeReadFindsThemFirst) {
+  struct Case {
+    std::string text;
+    std::string fault;  // "" for none; "syntax" for what json::parse says of the text
+    std::size_t elements;
+  };
+  const Case cases[] = {
+      {"[]", "", 0},
+      {"", "syntax", 0},
+      {"[{\"id\": 1}", "syntax", 1},
+      {"[1] [2]", "syntax", 1},
+      {"[1]\n x", "syntax", 1},
+      {"[\"\xff\"]", "syntax", 0},
+      {"{\"id\": 1}", "the answer is not a JSON array", 0},
+      {"\"text\"", "the answer is not a JSON array", 0},
+      {"{\"id\": 1", "syntax", 0},
+      {"[{\"title\": \"refused\"}, {\"id\": 2}]", "element refused", 1},
+      {"[{\"title\": \"refused\"}, {\"id\": 2}", "syntax", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string fault = c.fault;
+    if (fault == "syntax") {
+      json::error_code ec;
+      json::parse(c.text, ec);
+      ASSERT_TRUE(ec);
+      fault = fmt::format("{}: the answer is not JSON: {}", kUrl, ec.message());
+    } else if (!fault.empty() && fault != "element refused") {
+      fault = fmt::format("{}: {}", kUrl, fault);
+    }
+    Outcome outcome = read_every_way(c.text);
+    EXPECT_EQ(outcome.fault, fault);
+    EXPECT_EQ(outcome.elements.size(), c.elements) << "elements are built until one is refused";
+  }
+}
+
+}  // namespace
+}  // namespace trovella::services
