@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Configures (once) and builds Trovella in build/. Extra arguments name the
-# targets to build; none builds everything.
+# targets to build; none builds everything. TROVELLA_BUILD_DIR names another
+# build folder, TROVELLA_BUILD_TYPE another CMake build type (for instance
+# Release, for benchmarks) when that folder is configured.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TROVELLA_BUILD_DIR:-$ROOT/build}"
 if [[ ! -f "$BUILD/build.ninja" ]]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${TROVELLA_BUILD_TYPE:-RelWithDebInfo}"
 fi
 ninja -C "$BUILD" "$@"
