@@ -133,8 +133,9 @@ http::Response scan_directory(http::RequestContext& context) {
       for (const std::string& name : folder.listing.files()) {
         if (!storage::is_video_file(name)) continue;
         std::string relative = relative_folder + name;
+        // Members are initialised in order: `path` reads `relative` before it moves.
         ScannedFile& file = result.files.emplace_back(ScannedFile{
-            .name = name, .path = base + relative, .relativePath = relative,
+            .name = name, .path = base + relative, .relativePath = std::move(relative),
             .sizeBytes = folder.listing.file_size(name)});
         result.totalBytes += file.sizeBytes;
       }
