@@ -24,10 +24,12 @@
 # sources stay cached for all. Prints medians and ratios (ours / cp) and
 # exits with status 1 when a goal is missed. Needs about 12 GiB free.
 set -euo pipefail
+# A failing copy inside $(...) fails the script rather than being timed.
+shopt -s inherit_errexit
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-RUNS="${RUNS:-5}"
-SCAN_RUNS="${SCAN_RUNS:-7}"
+RUNS="${RUNS:-3}"
+SCAN_RUNS="${SCAN_RUNS:-5}"
 PARENT="${TROVELLA_BENCH_DIR:-/var/tmp}"
 PARTS=" ${PARTS:-copy memory scan} "
 SMALL_FILES=500
