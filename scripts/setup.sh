@@ -22,6 +22,8 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-ipafont-gothic
   # the window tests run the shell in a network namespace of its own
   util-linux iproute2
+  # the copy benchmark compares with rsync
+  rsync
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value.hpp>
 #include <boost/json/value_from.hpp>
 
@@ -30,7 +31,10 @@ Response validation_response(const std::vector<records::Problem>& problems);
 template <class T>
   requires(!std::is_convertible_v<T, boost::json::value>)
 Response json_response(Status status, const T& body) {
-  return json_response(status, boost::json::value_from(body));
+  // The tree lives only until it is written out: its many small pieces are
+  // taken from a few large blocks, all given back at once.
+  boost::json::monotonic_resource arena;
+  return json_response(status, boost::json::value_from(body, &arena));
 }
 
 // A refusal thrown from anywhere inside a route; the server answers it with

@@ -3,14 +3,13 @@
 #ifndef TROVELLA_PLATFORM_FILE_COPY_HPP
 #define TROVELLA_PLATFORM_FILE_COPY_HPP
 
-#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <span>
 
 namespace trovella::platform {
 
-// A file read from its start to its end.
+// A file read from its start to its end, by a PartFileWriter.
 class FileReader {
  public:
   explicit FileReader(const std::filesystem::path& path);
@@ -18,11 +17,8 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
   ~FileReader();
 
-  // Reads what one call to the system gives, at most `buffer.size()` bytes;
-  // 0 at the end of the file.
-  std::size_t read(std::span<char> buffer);
-
  private:
+  friend class PartFileWriter;
   struct Handle;
   std::unique_ptr<Handle> handle_;
 };
@@ -38,9 +34,12 @@ class PartFileWriter {
   PartFileWriter& operator=(const PartFileWriter&) = delete;
   ~PartFileWriter();
 
-  // Appends all of `data`. Before it returns, the data written by the previous
-  // call has reached the device and this call's data is on its way there.
-  void write(std::span<const char> data);
+  // Appends the next `limit` bytes of `source`, fewer at its end or when a
+  // read gives fewer (as a pipe does), and returns how many; 0 once the
+  // source is at its end. Before it returns, the data appended by the
+  // previous call has reached the device and this call's data is on its way
+  // there.
+  std::int64_t append_from(FileReader& source, std::int64_t limit);
   // Flushes the file to the device and puts it in place under `dest`.
   void commit();
 

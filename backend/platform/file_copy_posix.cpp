@@ -4,10 +4,22 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 namespace trovella::platform {
 
 using posix::Fd;
 using posix::throw_errno;
+
+namespace {
+
+// Most bytes moved per read or in-kernel copy: small reads let the kernel's
+// read-ahead run ahead of the copy, where one large read waits for all of
+// its bytes before asking for more, and each piece's write-back can start
+// while the next one is read.
+constexpr std::size_t PIECE_SIZE = 1024 * 1024;
+
+}  // namespace
 
 struct FileReader::Handle {
   std::filesystem::path path;
@@ -22,24 +34,59 @@ FileReader::FileReader(const std::filesystem::path& path)
 
 FileReader::~FileReader() = default;
 
-std::size_t FileReader::read(std::span<char> buffer) {
-  for (;;) {
-    ssize_t n = ::read(handle_->fd.get(), buffer.data(), buffer.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw_errno("cannot read", handle_->path);
-  }
-}
-
 struct PartFileWriter::Handle {
   std::filesystem::path dest;
   std::filesystem::path part;
   Fd fd;
   off_t written = 0;
-  // The piece of the file whose write-back was started last.
+  // The chunk before the one being written: its write-back has started.
   off_t pending_offset = 0;
   off_t pending_length = 0;
+  // Bytes go from file to file inside the kernel (copy_file_range) until it
+  // refuses, typically between two file systems; then through `buffer`.
+  bool in_kernel = true;
+  std::unique_ptr<char[]> buffer;
   bool can_push = true;  // the file system takes sync_file_range
   bool committed = false;
+
+  // Moves up to `limit` (at most PIECE_SIZE) bytes from `source` to the end
+  // of the file through user space; 0 at the end of the source.
+  std::size_t copy_through_buffer(int source, const std::filesystem::path& source_path,
+                                  std::size_t limit) {
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(PIECE_SIZE);
+    for (;;) {
+      ssize_t n = ::read(source, buffer.get(), limit);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw_errno("cannot read", source_path);
+      posix::write_all(fd.get(), {buffer.get(), static_cast<std::size_t>(n)}, part);
+      return static_cast<std::size_t>(n);
+    }
+  }
+
+  // Starts the write-back of a piece just written.
+  void start_write_back(off_t offset, off_t length) {
+    if (can_push && ::sync_file_range(fd.get(), offset, length, SYNC_FILE_RANGE_WRITE) != 0)
+      cannot_push();
+  }
+
+  // Waits until the chunk before the one just written is on the device and
+  // takes the new one's place: the copy moves at the device's pace and the
+  // final flush stays short.
+  void wait_for_previous_chunk(off_t offset, off_t length) {
+    if (can_push && pending_length > 0 &&
+        ::sync_file_range(fd.get(), pending_offset, pending_length,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+      cannot_push();
+    pending_offset = offset;
+    pending_length = length;
+  }
+
+  void cannot_push() {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE)
+      throw_errno("cannot write", part);
+    can_push = false;  // the final fsync still makes the file durable
+  }
 };
 
 std::filesystem::path PartFileWriter::part_path(const std::filesystem::path& dest) {
@@ -61,27 +108,32 @@ PartFileWriter::~PartFileWriter() {
   ::unlink(handle_->part.c_str());
 }
 
-void PartFileWriter::write(std::span<const char> data) {
+std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit) {
   Handle& h = *handle_;
-  posix::write_all(h.fd.get(), {data.data(), data.size()}, h.part);
-  off_t offset = h.written;
-  h.written += static_cast<off_t>(data.size());
-  if (!h.can_push || data.empty()) return;
-  // Start the write-back of this piece, then wait for the previous one: the
-  // copy then moves at the device's pace and the final flush stays short.
-  if (::sync_file_range(h.fd.get(), offset, static_cast<off_t>(data.size()),
-                        SYNC_FILE_RANGE_WRITE) != 0 ||
-      (h.pending_length > 0 &&
-       ::sync_file_range(h.fd.get(), h.pending_offset, h.pending_length,
-                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                             SYNC_FILE_RANGE_WAIT_AFTER) != 0)) {
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE)
-      throw_errno("cannot write", h.part);
-    h.can_push = false;  // the final fsync still makes the file durable
-    return;
+  const int from = source.handle_->fd.get();
+  const off_t start = h.written;
+  while (h.written - start < limit) {
+    // Piece by piece, each pushed on to the device while the next is read.
+    auto wanted = std::min(static_cast<std::size_t>(limit - (h.written - start)), PIECE_SIZE);
+    ssize_t n = 0;
+    if (h.in_kernel) {
+      n = ::copy_file_range(from, nullptr, h.fd.get(), nullptr, wanted, 0);
+      if (n < 0 && errno == EINTR) continue;
+      // Refused (other file systems, a pipe), failing, or at what looks like
+      // the end: the plain read and write say which, and name the right file.
+      if (n <= 0) h.in_kernel = false;
+    }
+    if (!h.in_kernel)
+      n = static_cast<ssize_t>(h.copy_through_buffer(from, source.handle_->path, wanted));
+    if (n == 0) break;
+    h.start_write_back(h.written, n);
+    h.written += n;
+    // A short read ends the chunk: a pipe gives what has come so far, and
+    // that is reported before the copy waits for more.
+    if (!h.in_kernel && static_cast<std::size_t>(n) < wanted) break;
   }
-  h.pending_offset = offset;
-  h.pending_length = static_cast<off_t>(data.size());
+  h.wait_for_previous_chunk(start, h.written - start);
+  return h.written - start;
 }
 
 void PartFileWriter::commit() {

@@ -1,6 +1,5 @@
 #include "routers/storage.hpp"
 
-#include "platform/files.hpp"
 #include "platform/volumes.hpp"
 #include "services/failure_text.hpp"
 #include "services/text_case.hpp"
@@ -131,12 +130,13 @@ http::Response scan_directory(http::RequestContext& context) {
     storage::walk_folders(query.path, [&](const storage::Folder& folder) {
       std::string relative_folder;
       for (const std::string& name : folder.names_from_root) relative_folder += name + '/';
-      for (const std::string& name : folder.file_names) {
+      for (const std::string& name : folder.listing.files()) {
         if (!storage::is_video_file(name)) continue;
         std::string relative = relative_folder + name;
+        // Members are initialised in order: `path` reads `relative` before it moves.
         ScannedFile& file = result.files.emplace_back(ScannedFile{
-            .name = name, .path = base + relative, .relativePath = relative,
-            .sizeBytes = platform::file_size(folder.path / name)});
+            .name = name, .path = base + relative, .relativePath = std::move(relative),
+            .sizeBytes = folder.listing.file_size(name)});
         result.totalBytes += file.sizeBytes;
       }
     });
@@ -156,11 +156,11 @@ http::Response get_library(http::RequestContext& context) {
       const std::string& series = folder.names_from_root[0];
       const std::string& season =
           folder.names_from_root.size() >= 2 ? folder.names_from_root[1] : "Episodes";
-      std::vector<std::string> names = folder.file_names;
+      std::vector<std::string> names = folder.listing.files();
       std::sort(names.begin(), names.end());
       for (const std::string& name : names) {
         if (!storage::is_video_file(name)) continue;
-        std::int64_t size = platform::file_size(folder.path / name);
+        std::int64_t size = folder.listing.file_size(name);
         LibrarySeason& entry = entry_named(entry_named(library.shows, series).seasons, season);
         entry.files.push_back({.name = name, .sizeBytes = size});
       }

@@ -59,6 +59,21 @@ TEST(StorageScan, ListsVideoFilesInWalkOrder) {
   EXPECT_EQ(json::serialize(files[4]).find("name"), 2u) << "members in order: name first";
 }
 
+// Sizes are read through links; a link that leads nowhere fails the scan.
+TEST(StorageScan, FollowsLinksToFiles) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "TV" / "real.mkv", "123");
+  fs::create_symlink(dir / "TV" / "real.mkv", dir / "TV" / "linked.mkv");
+  json::value scan = get_json(backend, "/api/storage/scan", (dir / "TV").string());
+  EXPECT_EQ(scan.at("fileCount"), 2);
+  EXPECT_EQ(scan.at("totalBytes"), 6);
+
+  fs::create_symlink(dir / "TV" / "gone.mkv", dir / "TV" / "dangling.mkv");
+  auto response = testing::get(backend.port(), with_path("/api/storage/scan", (dir / "TV").string()));
+  EXPECT_EQ(response.result_int(), 500);
+}
+
 TEST(StorageLibrary, GroupsBySeriesAndSeason) {
   TestBackend backend;
   TempDir dir;

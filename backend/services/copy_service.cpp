@@ -69,15 +69,12 @@ void _copy_blocking(const std::string& src, const std::string& dest, std::int64_
                     const ProgressReport& progress_cb, const CopyPacing& pacing) {
   platform::FileReader source(src);
   platform::PartFileWriter target(dest);
-  auto chunk_size = static_cast<std::size_t>(pacing.chunk_size);
-  auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
   std::int64_t copied = 0;
   std::optional<std::chrono::steady_clock::time_point> last_report;
   for (;;) {
-    std::size_t n = source.read({chunk.get(), chunk_size});
+    std::int64_t n = target.append_from(source, pacing.chunk_size);
     if (n == 0) break;
-    target.write({chunk.get(), n});
-    copied += static_cast<std::int64_t>(n);
+    copied += n;
     auto now = std::chrono::steady_clock::now();
     if (!last_report || now - *last_report >= pacing.progress_interval) {
       progress_cb(copied, total);

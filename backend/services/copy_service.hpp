@@ -34,7 +34,8 @@ struct CopyResult {
 };
 BOOST_DESCRIBE_STRUCT(CopyResult, (), (success, skipped, error))
 
-// Size of each read from the source and write to the destination.
+// Bytes copied between two chances of a progress report. Each chunk is on
+// the device by the time the next one is copied.
 inline constexpr std::int64_t CHUNK_SIZE = 16 * 1024 * 1024;
 // Least time between two progress reports of one copy.
 inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{500};

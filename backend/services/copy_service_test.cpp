@@ -91,6 +91,27 @@ TEST(CopyService, CopiesByteForByteWithReports) {
       << "the first chunk always reports; later ones wait for the interval";
 }
 
+// On one file system the kernel copies from file to file; onto another the
+// bytes go through the copy thread. Either way in pieces, whose ends need
+// not meet the chunks'.
+TEST(CopyService, CopiesWithinAndAcrossFileSystems) {
+  TempDir dir;
+  const std::size_t size = 2'500'000 + 17;
+  std::string content = pattern(size);
+  write_file(dir / "src.mkv", content);
+  testing::TmpfsMount drive(dir / "drive", 2 * size);
+  std::vector<fs::path> destinations{dir / "copy.mkv"};
+  if (drive.mounted()) destinations.push_back(drive.path() / "copy.mkv");
+  for (const fs::path& dest : destinations) {
+    CopyRunner runner({.chunk_size = 1'500'000, .progress_interval = {}});
+    ASSERT_TRUE(runner.copy(dir / "src.mkv", dest).success) << dest;
+    EXPECT_TRUE(read_file(dest) == content) << dest;
+    EXPECT_EQ(runner.reports, (std::vector<Report>{{1'500'000, size}, {size, size}, {size, size}}))
+        << dest;
+  }
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: copied on one file system only";
+}
+
 TEST(CopyService, EmptyFileGivesOneReport) {
   TempDir dir;
   write_file(dir / "empty.mkv", "");
@@ -161,6 +182,14 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
 
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_FALSE(result.success) << "the drive is too small";
+  EXPECT_EQ(result.error,
+            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv.part").string() + "'");
+  EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
+  EXPECT_FALSE(fs::exists(drive.path() / "dest.mkv.part"));
+
+  // The same within the drive, where the kernel copies from file to file.
+  write_file(drive.path() / "src.mkv", pattern(120'000));
+  result = runner.copy(drive.path() / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_EQ(result.error,
             "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv.part").string() + "'");
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");

@@ -10,26 +10,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void walk(Folder& folder, const std::function<void(const Folder&)>& visit) {
-  std::error_code ec;
-  fs::directory_iterator it(folder.path, ec);
-  if (ec) return;
+void walk(const fs::path& path, std::vector<std::string>& names_from_root,
+          const std::function<void(const Folder&)>& visit) {
   std::vector<std::string> subfolders;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
-    std::string name = it->path().filename().string();
-    std::error_code type_ec;
-    if (!it->is_directory(type_ec))
-      folder.file_names.push_back(std::move(name));
-    else if (!it->is_symlink(type_ec))
-      subfolders.push_back(std::move(name));
+  {
+    // Closed before the subfolders are walked: one open folder at a time.
+    platform::FolderListing listing(path);
+    if (!listing.listed()) return;
+    visit(Folder{names_from_root, listing});
+    subfolders = std::move(listing.folders());
   }
-  if (ec) return;
-  visit(folder);
   for (std::string& name : subfolders) {
-    Folder subfolder{folder.path / name, folder.names_from_root, {}};
-    subfolder.names_from_root.push_back(std::move(name));
-    walk(subfolder, visit);
+    names_from_root.push_back(std::move(name));
+    walk(path / names_from_root.back(), names_from_root, visit);
+    names_from_root.pop_back();
   }
 }
 
@@ -44,8 +38,8 @@ bool is_video_file(std::string_view name) {
 }
 
 void walk_folders(const fs::path& root, const std::function<void(const Folder&)>& visit) {
-  Folder top{root, {}, {}};
-  walk(top, visit);
+  std::vector<std::string> names_from_root;
+  walk(root, names_from_root, visit);
 }
 
 }  // namespace trovella::storage

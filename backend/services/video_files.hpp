@@ -3,6 +3,8 @@
 #ifndef TROVELLA_SERVICES_VIDEO_FILES_HPP
 #define TROVELLA_SERVICES_VIDEO_FILES_HPP
 
+#include "platform/folder_listing.hpp"
+
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -21,9 +23,8 @@ bool is_video_file(std::string_view name);
 
 // One folder of the tree, as the walk meets it.
 struct Folder {
-  std::filesystem::path path;
-  std::vector<std::string> names_from_root;  // the folders from the root down to this one
-  std::vector<std::string> file_names;       // everything in it but folders, in listing order
+  const std::vector<std::string>& names_from_root;  // the folders from the root down to this one
+  const platform::FolderListing& listing;           // its files and their sizes
 };
 
 // Visits `root` and every folder below it, depth first: a folder before its

@@ -1,0 +1,41 @@
+// The entries of one folder, read through a handle on the folder, so that
+// the size of each entry is looked up from there rather than along its whole
+// path again.
+#ifndef TROVELLA_PLATFORM_FOLDER_LISTING_HPP
+#define TROVELLA_PLATFORM_FOLDER_LISTING_HPP
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trovella::platform {
+
+class FolderListing {
+ public:
+  // Lists `path` at once. A folder that cannot be opened or read to its end
+  // lists nothing.
+  explicit FolderListing(const std::filesystem::path& path);
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  ~FolderListing();
+
+  bool listed() const;
+  // Everything in the folder but folders (links followed), in listing order.
+  const std::vector<std::string>& files() const;
+  // Its subfolders in listing order; links to folders are left out.
+  std::vector<std::string>& folders();
+  // The size of `name`, one of files(), links followed. Throws
+  // std::filesystem::filesystem_error (gone since the listing, a dangling
+  // link).
+  std::int64_t file_size(const std::string& name) const;
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace trovella::platform
+
+#endif

@@ -1,0 +1,86 @@
+#include "platform/folder_listing.hpp"
+
+#include "platform/posix_fd.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string_view>
+
+namespace trovella::platform {
+
+struct FolderListing::Handle {
+  std::filesystem::path path;
+  DIR* dir = nullptr;
+  bool listed = false;
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+
+  ~Handle() {
+    if (dir) ::closedir(dir);
+  }
+
+  bool is_link(const char* name) const {
+    struct stat status {};
+    return ::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode);
+  }
+
+  bool names_folder(const char* name) const {
+    struct stat status {};
+    return ::fstatat(::dirfd(dir), name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+  }
+
+  void read() {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (!entry) break;
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool folder = entry->d_type == DT_DIR;
+      // The listing does not always tell what an entry is, and a link names
+      // what it points to.
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        if (names_folder(entry->d_name)) {
+          if (entry->d_type == DT_LNK || is_link(entry->d_name)) continue;  // not entered
+          folder = true;
+        }
+      }
+      (folder ? folders : files).emplace_back(name);
+    }
+    listed = errno == 0;
+    if (!listed) {
+      files.clear();
+      folders.clear();
+    }
+  }
+};
+
+FolderListing::FolderListing(const std::filesystem::path& path) : handle_(new Handle{path}) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  handle_->dir = ::fdopendir(fd);
+  if (!handle_->dir) {
+    ::close(fd);
+    return;
+  }
+  handle_->read();
+}
+
+FolderListing::~FolderListing() = default;
+
+bool FolderListing::listed() const { return handle_->listed; }
+
+const std::vector<std::string>& FolderListing::files() const { return handle_->files; }
+
+std::vector<std::string>& FolderListing::folders() { return handle_->folders; }
+
+std::int64_t FolderListing::file_size(const std::string& name) const {
+  struct stat status {};
+  if (::fstatat(::dirfd(handle_->dir), name.c_str(), &status, 0) != 0)
+    posix::throw_errno("cannot read the size of", handle_->path / name);
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+}  // namespace trovella::platform
