@@ -151,11 +151,14 @@ http::Response get_library(http::RequestContext& context) {
         folder.names_from_root.size() >= 2 ? folder.names_from_root[1] : "Episodes";
     std::vector<std::string> names = folder.listing.files();
     std::sort(names.begin(), names.end());
+    // Looked up at the folder's first video file: a folder without one adds
+    // no entry.
+    LibrarySeason* entry = nullptr;
     for (const std::string& name : names) {
       if (!storage::is_video_file(name)) continue;
       std::int64_t size = folder.listing.file_size(name);
-      LibrarySeason& entry = entry_named(entry_named(library.shows, series).seasons, season);
-      entry.files.push_back({.name = name, .sizeBytes = size});
+      if (!entry) entry = &entry_named(entry_named(library.shows, series).seasons, season);
+      entry->files.push_back({.name = name, .sizeBytes = size});
     }
   });
   sort_by_name(library.shows);
