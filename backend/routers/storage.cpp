@@ -78,11 +78,6 @@ struct Library {
 };
 BOOST_DESCRIBE_STRUCT(Library, (), (shows, totalBytes, path))
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
 // Orders by name with letter case ignored; equal names keep their order.
 template <class Entry>
 void sort_by_name(std::vector<Entry>& entries) {
@@ -122,25 +117,23 @@ http::Response get_disk_info(http::RequestContext& context) {
 http::Response scan_directory(http::RequestContext& context) {
   auto query = context.query<PathQuery>();
   ScanResult result{.path = query.path};
-  if (exists(query.path)) {
-    std::string base = query.path;
-    if (!base.ends_with('/')) base += '/';
-    // A file whose size cannot be read (gone since the listing, a dangling
-    // link) fails the request.
-    storage::walk_folders(query.path, [&](const storage::Folder& folder) {
-      std::string relative_folder;
-      for (const std::string& name : folder.names_from_root) relative_folder += name + '/';
-      for (const std::string& name : folder.listing.files()) {
-        if (!storage::is_video_file(name)) continue;
-        std::string relative = relative_folder + name;
-        // Members are initialised in order: `path` reads `relative` before it moves.
-        ScannedFile& file = result.files.emplace_back(ScannedFile{
-            .name = name, .path = base + relative, .relativePath = std::move(relative),
-            .sizeBytes = folder.listing.file_size(name)});
-        result.totalBytes += file.sizeBytes;
-      }
-    });
-  }
+  std::string base = query.path;
+  if (!base.ends_with('/')) base += '/';
+  // A path that is no folder lists nothing. A file whose size cannot be read
+  // (gone since the listing, a dangling link) fails the request.
+  storage::walk_folders(query.path, [&](const storage::Folder& folder) {
+    std::string relative_folder;
+    for (const std::string& name : folder.names_from_root) relative_folder += name + '/';
+    for (const std::string& name : folder.listing.files()) {
+      if (!storage::is_video_file(name)) continue;
+      std::string relative = relative_folder + name;
+      // Members are initialised in order: `path` reads `relative` before it moves.
+      ScannedFile& file = result.files.emplace_back(ScannedFile{
+          .name = name, .path = base + relative, .relativePath = std::move(relative),
+          .sizeBytes = folder.listing.file_size(name)});
+      result.totalBytes += file.sizeBytes;
+    }
+  });
   result.fileCount = static_cast<std::int64_t>(result.files.size());
   return http::json_response(http::Status::ok, result);
 }
@@ -148,24 +141,26 @@ http::Response scan_directory(http::RequestContext& context) {
 http::Response get_library(http::RequestContext& context) {
   auto query = context.query<PathQuery>();
   Library library{.path = query.path};
-  if (exists(query.path)) {
-    storage::walk_folders(query.path, [&](const storage::Folder& folder) {
-      // Files directly in the folder asked for belong to no series; files
-      // deeper than a season folder join that season.
-      if (folder.names_from_root.empty()) return;
-      const std::string& series = folder.names_from_root[0];
-      const std::string& season =
-          folder.names_from_root.size() >= 2 ? folder.names_from_root[1] : "Episodes";
-      std::vector<std::string> names = folder.listing.files();
-      std::sort(names.begin(), names.end());
-      for (const std::string& name : names) {
-        if (!storage::is_video_file(name)) continue;
-        std::int64_t size = folder.listing.file_size(name);
-        LibrarySeason& entry = entry_named(entry_named(library.shows, series).seasons, season);
-        entry.files.push_back({.name = name, .sizeBytes = size});
-      }
-    });
-  }
+  // A path that is no folder lists nothing.
+  storage::walk_folders(query.path, [&](const storage::Folder& folder) {
+    // Files directly in the folder asked for belong to no series; files
+    // deeper than a season folder join that season.
+    if (folder.names_from_root.empty()) return;
+    const std::string& series = folder.names_from_root[0];
+    const std::string& season =
+        folder.names_from_root.size() >= 2 ? folder.names_from_root[1] : "Episodes";
+    std::vector<std::string> names = folder.listing.files();
+    std::sort(names.begin(), names.end());
+    // Looked up at the folder's first video file: a folder without one adds
+    // no entry.
+    LibrarySeason* entry = nullptr;
+    for (const std::string& name : names) {
+      if (!storage::is_video_file(name)) continue;
+      std::int64_t size = folder.listing.file_size(name);
+      if (!entry) entry = &entry_named(entry_named(library.shows, series).seasons, season);
+      entry->files.push_back({.name = name, .sizeBytes = size});
+    }
+  });
   sort_by_name(library.shows);
   for (LibraryShow& show : library.shows) {
     sort_by_name(show.seasons);

@@ -80,12 +80,9 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
     std::string dest = destination_path(item, request.preserve_structure);
     std::optional<std::int64_t> source_size = size_of(source_path(item, request));
 
-    std::error_code ec;
     bool exists = false;
-    if (std::filesystem::exists(dest, ec)) {
-      std::int64_t dest_size = size_of(dest).value_or(0);
-      exists = source_size ? dest_size == *source_size : dest_size > 0;
-    }
+    if (std::optional<std::int64_t> dest_size = size_of(dest))
+      exists = source_size ? *dest_size == *source_size : *dest_size > 0;
     response.item_exists[item.id] = exists;
 
     std::int64_t bytes = source_size.value_or(0);
