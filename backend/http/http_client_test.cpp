@@ -31,12 +31,8 @@ SampleServer::Handler echo_path() {
 // One GET on a client of its own, closed afterwards.
 ClientResponse get_once(std::string base, std::string path, QueryParams query = {},
                         HeaderList headers = {}, ClientTimeouts timeouts = kShort) {
-  return run_coroutine([&](asio::any_io_executor executor) -> asio::awaitable<ClientResponse> {
-    HttpClient client(executor, base, headers, timeouts);
-    ClientResponse response = co_await client.get(path, query);
-    co_await client.aclose();
-    co_return response;
-  });
+  return testing::call_client<HttpClient>(
+      [&](HttpClient& client) { return client.get(path, query); }, base, headers, timeouts);
 }
 
 TEST(HttpClient, JoinsPathsToTheBaseAddress) {

@@ -51,55 +51,41 @@ void append_escaped(std::string& out, std::string_view s) {
   out += '"';
 }
 
-struct Layout {
-  bool indented;
-};
-
-void write(std::string& out, const json::value& v, Layout layout, int depth) {
+// `items` between `open` and `close`, each written by `write_item`.
+template <class Items, class WriteItem>
+void write_list(std::string& out, char open, char close, const Items& items, bool indented,
+                int depth, WriteItem write_item) {
   auto newline = [&](int level) {
     out += '\n';
     out.append(static_cast<std::size_t>(level) * 2, ' ');
   };
-  const char* separator = layout.indented ? "," : ", ";
+  out += open;
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += indented ? "," : ", ";
+    first = false;
+    if (indented) newline(depth + 1);
+    write_item(item);
+  }
+  if (indented && !items.empty()) newline(depth);
+  out += close;
+}
+
+void write(std::string& out, const json::value& v, bool indented, int depth) {
   switch (v.kind()) {
-    case json::kind::object: {
-      const auto& object = v.get_object();
-      if (object.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (const auto& member : object) {
-        if (!first) out += separator;
-        first = false;
-        if (layout.indented) newline(depth + 1);
-        append_escaped(out, member.key());
-        out += ": ";
-        write(out, member.value(), layout, depth + 1);
-      }
-      if (layout.indented) newline(depth);
-      out += '}';
+    case json::kind::object:
+      write_list(out, '{', '}', v.get_object(), indented, depth,
+                 [&](const json::key_value_pair& member) {
+                   append_escaped(out, member.key());
+                   out += ": ";
+                   write(out, member.value(), indented, depth + 1);
+                 });
       return;
-    }
-    case json::kind::array: {
-      const auto& array = v.get_array();
-      if (array.empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const auto& element : array) {
-        if (!first) out += separator;
-        first = false;
-        if (layout.indented) newline(depth + 1);
-        write(out, element, layout, depth + 1);
-      }
-      if (layout.indented) newline(depth);
-      out += ']';
+    case json::kind::array:
+      write_list(out, '[', ']', v.get_array(), indented, depth, [&](const json::value& element) {
+        write(out, element, indented, depth + 1);
+      });
       return;
-    }
     case json::kind::string: append_escaped(out, v.get_string()); return;
     default: out += json::serialize(v); return;
   }
@@ -109,13 +95,13 @@ void write(std::string& out, const json::value& v, Layout layout, int depth) {
 
 std::string indented_ascii(const boost::json::value& value) {
   std::string out;
-  write(out, value, {.indented = true}, 0);
+  write(out, value, true, 0);
   return out;
 }
 
 std::string spaced_ascii(const boost::json::value& value) {
   std::string out;
-  write(out, value, {.indented = false}, 0);
+  write(out, value, false, 0);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "main/command_line.hpp"
 #include "main/log.hpp"
 #include "main/routes.hpp"
+#include "main/web_ui.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 
@@ -23,11 +24,6 @@ namespace trovella {
 namespace {
 
 constexpr std::size_t kWorkerThreads = 8;
-
-bool has_page(std::span<const EmbeddedFile> files) {
-  return std::any_of(files.begin(), files.end(),
-                     [](const EmbeddedFile& file) { return file.name == "index.html"; });
-}
 
 }  // namespace
 
@@ -53,8 +49,8 @@ int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) 
   services::CopyService copy_service;
   AppState app{config_store, ui_files, copy_service};
   boost::asio::thread_pool pool(kWorkerThreads);
-  http::Server server(loop, pool, http::Router(backend_routes(has_page(ui_files))), app,
-                      {.print_access_lines = true});
+  http::Server server(loop, pool, http::Router(backend_routes(web_ui::has_page(ui_files))),
+                      app, {.print_access_lines = true});
 
   std::string_view program = argc > 0 ? argv[0] : "backend";
   std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);

@@ -1,7 +1,6 @@
 #include "main/command_line.hpp"
 
-#include <charconv>
-#include <optional>
+#include "http/record_reader.hpp"
 
 namespace trovella {
 
@@ -16,18 +15,6 @@ Option option_named(std::string_view name) {
   if (std::string_view("--port").starts_with(name)) return Option::port;
   if (std::string_view("--help").starts_with(name)) return Option::help;
   return Option::none;
-}
-
-std::optional<std::int64_t> parse_integer(std::string_view text) {
-  constexpr std::string_view blanks = " \t\n\r\v\f";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // A following argument that is another option rather than a value.
@@ -56,7 +43,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     } else {
       return CommandLineError{"argument --port: expected one argument"};
     }
-    auto port = parse_integer(value);
+    auto port = records::parse_integer(value);
     if (!port) return CommandLineError{"argument --port: invalid int value: '" + std::string(value) + "'"};
     options.port = *port;
   }

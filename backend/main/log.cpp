@@ -46,11 +46,7 @@ std::unique_ptr<spdlog::formatter> line_format() {
 // Every logger writes to this one sink, which fans out to the file, standard
 // error and whatever sinks tests add.
 std::shared_ptr<spdlog::sinks::dist_sink_mt> fan_out() {
-  static auto sink = [] {
-    auto s = std::make_shared<spdlog::sinks::dist_sink_mt>();
-    s->set_formatter(line_format());
-    return s;
-  }();
+  static auto sink = std::make_shared<spdlog::sinks::dist_sink_mt>();
   return sink;
 }
 

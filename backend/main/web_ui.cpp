@@ -77,13 +77,17 @@ bool not_modified(const http::Request& request, const EmbeddedFile& file) {
   return false;
 }
 
-const EmbeddedFile* find_file(const http::RequestContext& context, std::string_view name) {
-  for (const auto& file : context.app.ui_files)
+const EmbeddedFile* find_file(std::span<const EmbeddedFile> files, std::string_view name) {
+  for (const auto& file : files)
     if (file.name == name) return &file;
   return nullptr;
 }
 
 }  // namespace
+
+bool has_page(std::span<const EmbeddedFile> ui_files) {
+  return find_file(ui_files, "index.html") != nullptr;
+}
 
 std::string_view media_type(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
@@ -105,7 +109,8 @@ http::Response health(http::RequestContext&) {
 }
 
 http::Response get_asset(http::RequestContext& context) {
-  const EmbeddedFile* file = find_file(context, "assets/" + context.path_params.at(0).second);
+  const EmbeddedFile* file =
+      find_file(context.app.ui_files, "assets/" + context.path_params.at(0).second);
   if (!file) return http::detail_response(http::Status::not_found, "Not Found");
 
   http::Response response{http::Status::ok, 11};
@@ -128,7 +133,7 @@ http::Response get_asset(http::RequestContext& context) {
 http::Response get_page(http::RequestContext& context) {
   if (context.path_params.at(0).second.starts_with("api/"))
     return http::detail_response(http::Status::not_found, "Not found");
-  const EmbeddedFile* page = find_file(context, "index.html");
+  const EmbeddedFile* page = find_file(context.app.ui_files, "index.html");
   return http::text_response(http::Status::ok, std::string(page->content), media_type(page->name));
 }
 

@@ -1,7 +1,8 @@
 #include "testing/temp_dir.hpp"
 
+#include "platform/files.hpp"
+
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -31,12 +32,6 @@ void write_file(const std::filesystem::path& path, std::string_view content) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return std::move(content).str();
-}
+std::string read_file(const std::filesystem::path& path) { return platform::read_file(path); }
 
 }  // namespace trovella::testing

@@ -2,26 +2,17 @@
 
 #include "main/log.hpp"
 #include "main/routes.hpp"
+#include "main/web_ui.hpp"
 
 #include <boost/asio/executor_work_guard.hpp>
 
-#include <algorithm>
 #include <mutex>
 #include <sstream>
 
 namespace trovella::testing {
 
-namespace {
-
-bool has_page(std::span<const EmbeddedFile> files) {
-  return std::any_of(files.begin(), files.end(),
-                     [](const EmbeddedFile& file) { return file.name == "index.html"; });
-}
-
-}  // namespace
-
 TestBackend::TestBackend(std::span<const EmbeddedFile> ui_files)
-    : TestBackend(backend_routes(has_page(ui_files)), ui_files) {}
+    : TestBackend(backend_routes(web_ui::has_page(ui_files)), ui_files) {}
 
 TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files,
                          services::CopyPacing copy_pacing)
