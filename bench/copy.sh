@@ -48,14 +48,7 @@ if [[ -z "$BACKEND" ]]; then
 fi
 
 WORK="$(mktemp -d "$PARENT/trovella-copy-bench.XXXXXX")"
-BACKEND_PID=""
-stop_backend() {
-  if [[ -n "$BACKEND_PID" ]]; then
-    kill "$BACKEND_PID" 2>/dev/null || true
-    wait "$BACKEND_PID" 2>/dev/null || true
-    BACKEND_PID=""
-  fi
-}
+source "$ROOT/bench/backend.sh"
 cleanup() {
   stop_backend
   rm -rf "$WORK"
@@ -66,23 +59,9 @@ trap 'exit 130' INT TERM
 mkdir -p "$WORK/exe" "$WORK/config" "$WORK/src/small"
 cp "$BACKEND" "$WORK/exe/backend"
 
-# Starts a fresh backend on a free port (its settings and log in $WORK/exe).
-start_backend() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
-    PORT=$((20000 + RANDOM % 40000))
-    if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then continue; fi
-    XDG_CONFIG_HOME="$WORK/config" "$WORK/exe/backend" --port "$PORT" \
-      >>"$WORK/backend.out" 2>&1 &
-    BACKEND_PID=$!
-    local tries
-    for tries in $(seq 100); do
-      if curl -sf -o /dev/null "http://127.0.0.1:$PORT/api/health"; then return; fi
-      kill -0 "$BACKEND_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    stop_backend
-  done
+# Starts a fresh backend on a free port (its settings and log in $WORK).
+start_bench_backend() {
+  start_backend "$WORK/exe/backend" "$WORK/config" "$WORK/backend.out" && return
   echo "copy bench: the backend did not start; see its output:" >&2
   cat "$WORK/backend.out" >&2
   exit 1
@@ -197,7 +176,7 @@ report() {
 if measures copy; then
   big_items | queue_request "$WORK/dest" >"$WORK/big.json"
   small_items | queue_request "$WORK/dest" >"$WORK/small.json"
-  start_backend
+  start_bench_backend
   echo "copy bench: page cache $CACHE_NOTE"
   declare -A TIMES
   for run in $(seq "$RUNS"); do
@@ -224,7 +203,7 @@ fi
 # Peak memory: a fresh backend serving four queue runs at once, two of the
 # big file and two of the small files, each to a folder of its own.
 if measures memory; then
-  start_backend
+  start_bench_backend
   settle
   for n in 1 2 3 4; do
     if ((n % 2)); then kind=big expected=1; else kind=small expected=$SMALL_FILES; fi
@@ -253,7 +232,7 @@ if measures scan; then
     done
   done
   sync
-  start_backend
+  start_bench_backend
   scan() {
     curl -sf -G -o "${1:-/dev/null}" --data-urlencode "path=$WORK/scan" \
       "http://127.0.0.1:$PORT/api/storage/scan"

@@ -75,26 +75,11 @@ radarr="$(awk '$1 == "Radarr" { print $2 }' "$work/servers.out")"
 sonarr="$(awk '$1 == "Sonarr" { print $2 }' "$work/servers.out")"
 plex="$(awk '$1 == "Plex" { print $2 }' "$work/servers.out")"
 
-# A port that nothing answers on; should another program take it first, the
-# backend ends and the next port is tried.
-backend_pid=""
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
-  XDG_CONFIG_HOME="$work/config" "$work/exe/backend" --port "$port" >"$work/backend.out" 2>&1 &
-  backend_pid=$!
-  for _ in $(seq 100); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/api/health" && break 2
-    kill -0 "$backend_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$backend_pid" 2>/dev/null || true
-  wait "$backend_pid" 2>/dev/null || true
-  backend_pid=""
-done
-[[ -n "$backend_pid" ]] || fail "the backend did not start: $(cat "$work/backend.out")"
-pids+=("$backend_pid")
-backend="http://127.0.0.1:$port"
+source "$ROOT/bench/backend.sh"
+start_backend "$work/exe/backend" "$work/config" "$work/backend.out" ||
+  fail "the backend did not start: $(cat "$work/backend.out")"
+pids+=("$BACKEND_PID")
+backend="http://127.0.0.1:$PORT"
 
 # The Plex requests of one history read: the section list, then the sample
 # server's movie section (1) and show section (2, the shows and then the
@@ -159,7 +144,7 @@ for ((run = 0; run <= runs; run++)); do
   done
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
-peak_kib="$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$backend_pid/status")"
+peak_kib="$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$BACKEND_PID/status")"
 
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
