@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/span_body.hpp>
@@ -17,7 +18,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -32,12 +32,6 @@ using asio::ip::tcp;
 namespace {
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-bool same_text(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string gzip(std::string_view data) {
   z_stream stream{};
@@ -81,7 +75,7 @@ const std::string& Body::gzipped() const {
 
 std::string ReceivedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (same_text(key, name)) return value;
+    if (beast::iequals(key, name)) return value;
   return "";
 }
 
