@@ -115,6 +115,11 @@ class SampleServer::Impl {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  std::size_t count(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(
+        requests_.begin(), requests_.end(), [&](const ReceivedRequest& request) { return request.path == path; }));
+  }
   void clear_requests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
@@ -223,11 +228,7 @@ void SampleServer::set_gzip(bool enabled) { impl_->set_gzip(enabled); }
 
 std::vector<ReceivedRequest> SampleServer::requests() const { return impl_->requests(); }
 
-std::size_t SampleServer::count(std::string_view path) const {
-  auto all = requests();
-  return static_cast<std::size_t>(std::count_if(
-      all.begin(), all.end(), [&](const ReceivedRequest& request) { return request.path == path; }));
-}
+std::size_t SampleServer::count(std::string_view path) const { return impl_->count(path); }
 
 void SampleServer::clear_requests() { impl_->clear_requests(); }
 
