@@ -79,6 +79,11 @@ std::string ReceivedRequest::header(std::string_view name) const {
   return "";
 }
 
+std::string ReceivedRequest::param(const std::string& name) const {
+  auto found = query.find(name);
+  return found == query.end() ? "" : found->second;
+}
+
 class SampleServer::Impl {
  public:
   Impl(Handler handler, std::uint16_t port) : handler_(std::move(handler)), acceptor_(loop_) {

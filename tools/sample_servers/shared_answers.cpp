@@ -127,7 +127,7 @@ SampleServer::Handler api_key_server(std::string app_name, std::string api_key, 
       return {404, "", "", {}};
     }
     std::string key = request.header("X-Api-Key");
-    if (key.empty() && request.query.contains("apikey")) key = request.query.at("apikey");
+    if (key.empty()) key = request.param("apikey");
     if (key != api_key) return {401, "", "", {}};
     if (path == "/api/v3/system/status") return json_answer(system_status(app_name, url_base));
     if (path == "/api/v3/tag") return json_answer(tags_json(tags));
