@@ -7,7 +7,9 @@ import { fmtSize } from "../src/lib/format";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
+  hasUniqueTitle,
   isEpisodeWatched,
+  isMovieWatched,
   localSource,
   movieDestination,
   readLibrary,
@@ -38,9 +40,8 @@ let unusedMovies: Movie[];
 
 beforeAll(async () => {
   library = await readLibrary(world.backend);
-  // Unwatched, so that the grid shows them; a unique title, so that a search finds one card.
-  const isUnique = (movie: Movie) => library.movies.filter((other) => other.title === movie.title).length === 1;
-  unusedMovies = library.movies.filter((m) => !library.watchedMovies.has(m.tmdbId) && isUnique(m));
+  // Unwatched, so that the grid shows them.
+  unusedMovies = library.movies.filter((m) => !isMovieWatched(library, m) && hasUniqueTitle(library, m));
 });
 
 /** Movies that no other test of this file uses. */

@@ -4,7 +4,9 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
+  hasUniqueTitle,
   isEpisodeWatched,
+  isMovieWatched,
   localSource,
   movieDestination,
   readLibrary,
@@ -41,8 +43,8 @@ beforeAll(async () => {
   library = await readLibrary(world.backend);
 });
 
-const isUnique = (movie: Movie) => library.movies.filter((m) => m.title === movie.title).length === 1;
-const isWatched = (movie: Movie) => library.watchedMovies.has(movie.tmdbId);
+const isUnique = (movie: Movie) => hasUniqueTitle(library, movie);
+const isWatched = (movie: Movie) => isMovieWatched(library, movie);
 const seasonCode = (n: number) => `S${String(n).padStart(2, "0")}`;
 
 describe("Movies screen", () => {

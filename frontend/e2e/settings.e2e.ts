@@ -34,9 +34,7 @@ describe("settings", () => {
   });
 
   it("edits, tests, saves and reloads the settings", async () => {
-    const { samples } = world;
-    const movies = path.join(world.root, "drive", "Movies");
-    const tv = path.join(world.root, "drive", "TV");
+    const { samples, moviesDest: movies, tvDest: tv } = world;
     await mkdir(path.join(movies, "Film (2001)"), { recursive: true });
     await writeFile(path.join(movies, "Film (2001)", "Film (2001).mkv"), "x".repeat(1500));
     await writeFile(path.join(movies, "notes.txt"), "not a video");

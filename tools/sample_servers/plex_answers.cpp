@@ -64,7 +64,7 @@ std::string movie_video(const SampleMovie& movie, bool with_guids) {
 
 Answer movie_section(const SampleLibrary& library, const ReceivedRequest& request) {
   bool watched_only = request.query.contains("viewCount>>");
-  bool with_guids = request.query.contains("includeGuids") && request.query.at("includeGuids") == "1";
+  bool with_guids = request.param("includeGuids") == "1";
   std::string items;
   std::size_t count = 0;
   for (const SampleMovie& movie : library.movies) {
@@ -127,7 +127,7 @@ std::string episode_video(const SampleSeries& series, const SampleEpisode& episo
 Answer show_section(const SampleLibrary& library, const ReceivedRequest& request) {
   std::string items;
   std::size_t count = 0;
-  if (request.query.contains("type") && request.query.at("type") == "4") {
+  if (request.param("type") == "4") {
     bool watched_only = request.query.contains("viewCount>>");
     for (const SampleSeries& series : library.series)
       for (const SampleEpisode& episode : series.episodes)
@@ -197,7 +197,7 @@ SampleServer::Handler plex_handler(std::shared_ptr<const SampleLibrary> library,
           R"(<MediaContainer size="0" apiVersion="1.1.1" claimed="1" )"
           R"(machineIdentifier="0123456789abcdef0123456789abcdef01234567" version="1.40.2.8395-c67dce28e"/>)");
     std::string sent = request.header("X-Plex-Token");
-    if (sent.empty() && request.query.contains("X-Plex-Token")) sent = request.query.at("X-Plex-Token");
+    if (sent.empty()) sent = request.param("X-Plex-Token");
     if (sent != token)
       return {401, "text/html",
               "<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>", {}};

@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/span_body.hpp>
@@ -17,7 +18,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -32,12 +32,6 @@ using asio::ip::tcp;
 namespace {
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-bool same_text(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string gzip(std::string_view data) {
   z_stream stream{};
@@ -81,8 +75,13 @@ const std::string& Body::gzipped() const {
 
 std::string ReceivedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (same_text(key, name)) return value;
+    if (beast::iequals(key, name)) return value;
   return "";
+}
+
+std::string ReceivedRequest::param(const std::string& name) const {
+  auto found = query.find(name);
+  return found == query.end() ? "" : found->second;
 }
 
 class SampleServer::Impl {
@@ -120,6 +119,11 @@ class SampleServer::Impl {
   std::vector<ReceivedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+  }
+  std::size_t count(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(
+        requests_.begin(), requests_.end(), [&](const ReceivedRequest& request) { return request.path == path; }));
   }
   void clear_requests() {
     std::lock_guard lock(mutex_);
@@ -229,11 +233,7 @@ void SampleServer::set_gzip(bool enabled) { impl_->set_gzip(enabled); }
 
 std::vector<ReceivedRequest> SampleServer::requests() const { return impl_->requests(); }
 
-std::size_t SampleServer::count(std::string_view path) const {
-  auto all = requests();
-  return static_cast<std::size_t>(std::count_if(
-      all.begin(), all.end(), [&](const ReceivedRequest& request) { return request.path == path; }));
-}
+std::size_t SampleServer::count(std::string_view path) const { return impl_->count(path); }
 
 void SampleServer::clear_requests() { impl_->clear_requests(); }
 

@@ -32,6 +32,8 @@ struct ReceivedRequest {
 
   // The value of a header (name compared without case); "" when absent.
   std::string header(std::string_view name) const;
+  // The value of a query parameter; "" when absent.
+  std::string param(const std::string& name) const;
 };
 
 // An answer's body, shared and never changed: an answer a handler keeps

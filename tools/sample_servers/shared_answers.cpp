@@ -63,14 +63,17 @@ std::optional<std::int64_t> poster_id(std::string_view path) {
   // /MediaCover/{id}/poster.svg
   constexpr std::string_view prefix = "/MediaCover/", suffix = "/poster.svg";
   if (!path.starts_with(prefix) || !path.ends_with(suffix)) return std::nullopt;
-  std::string_view digits = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+  return parse_id(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_id(std::string_view digits) {
   std::int64_t id = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return id;
 }
-
-}  // namespace
 
 Answer json_answer(const json::value& body, unsigned status) {
   return {status, "application/json; charset=utf-8", json::serialize(body), {}};
@@ -127,7 +130,7 @@ SampleServer::Handler api_key_server(std::string app_name, std::string api_key, 
       return {404, "", "", {}};
     }
     std::string key = request.header("X-Api-Key");
-    if (key.empty() && request.query.contains("apikey")) key = request.query.at("apikey");
+    if (key.empty()) key = request.param("apikey");
     if (key != api_key) return {401, "", "", {}};
     if (path == "/api/v3/system/status") return json_answer(system_status(app_name, url_base));
     if (path == "/api/v3/tag") return json_answer(tags_json(tags));

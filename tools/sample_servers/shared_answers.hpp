@@ -19,6 +19,9 @@ std::string xml_escape(std::string_view text);
 
 Answer json_answer(const boost::json::value& body, unsigned status = 200);
 
+// An item id written in full in a path or a query parameter.
+std::optional<std::int64_t> parse_id(std::string_view digits);
+
 // "http://" + the Host the client asked for: where the items' posters are.
 std::string origin_of(const ReceivedRequest& request);
 

@@ -4,7 +4,6 @@
 #include "sample_servers/shared_answers.hpp"
 
 #include <boost/json.hpp>
-#include <charconv>
 
 namespace trovella::sample {
 
@@ -145,11 +144,10 @@ std::optional<Answer> episodes(const SampleLibrary& library, const ReceivedReque
   auto series_id = request.query.find("seriesId");
   if (series_id == request.query.end())
     return json_answer(json::object{{"message", "seriesId or episodeIds must be provided"}}, 400);
-  std::int64_t id = 0;
   const std::string& text = series_id->second;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  std::optional<std::int64_t> id = parse_id(text);
   for (const SampleSeries& series : library.series) {
-    if (ec != std::errc() || end != text.data() + text.size() || series.id != id) continue;
+    if (series.id != id) continue;
     json::array list;
     for (const SampleEpisode& episode : series.episodes) list.push_back(episode_object(series, episode));
     return json_answer(list);

@@ -46,6 +46,12 @@ export const destinationOf = (destDir: string, serverPath: string, parts: number
 export const movieDestination = (destDir: string, movie: Movie) => destinationOf(destDir, movie.filePath, 2);
 export const episodeDestination = (destDir: string, episode: Episode) => destinationOf(destDir, episode.filePath, 3);
 
+export const isMovieWatched = (library: Library, movie: Movie) => library.watchedMovies.has(movie.tmdbId);
+
+/** Whether no other movie has this title, so that a search for it finds one card. */
+export const hasUniqueTitle = (library: Library, movie: Movie) =>
+  library.movies.filter((other) => other.title === movie.title).length === 1;
+
 export const isEpisodeWatched = (library: Library, tvdbId: number, episode: Episode) =>
   library.watchedEpisodes.has(episodeKey(tvdbId, episode.seasonNumber, episode.episodeNumber));
 

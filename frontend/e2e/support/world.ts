@@ -13,7 +13,7 @@ export type World = {
   samples: SampleServers;
   backend: Backend;
   browser: Browser;
-  /** The destination folders of the backend's settings (when `configured`). */
+  /** The destination folders: those of the backend's settings when `configured`, else free for a test to pick. */
   moviesDest: string;
   tvDest: string;
   /** The UI in a page of its own, closed after the test. */
