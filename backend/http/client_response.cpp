@@ -1,10 +1,11 @@
 #include "http/client_response.hpp"
 
+#include "http/text_case.hpp"
+
 #include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace trovella::http {
 
@@ -18,16 +19,9 @@ std::string_view status_kind(unsigned status) {
   return "Server error";
 }
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
 // The charset parameter of a content type, lower case; "" when there is none.
 std::string charset_of(std::string_view content_type) {
-  std::string type = lower(content_type);
+  std::string type = lower_ascii(content_type);
   auto at = type.find("charset=");
   if (at == std::string::npos) return "";
   std::string charset = type.substr(at + 8);

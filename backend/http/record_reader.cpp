@@ -1,5 +1,7 @@
 #include "http/record_reader.hpp"
 
+#include "http/text_case.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -58,8 +60,7 @@ IntText parse_int(std::string_view text, std::int64_t& out) {
 
 // The words a text source may use for a boolean, compared without case.
 std::optional<bool> parse_bool(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = lower_ascii(text);
   for (std::string_view word : {"1", "on", "t", "true", "y", "yes"})
     if (lower == word) return true;
   for (std::string_view word : {"0", "off", "f", "false", "n", "no"})

@@ -2,7 +2,7 @@
 
 #include "platform/volumes.hpp"
 #include "services/failure_text.hpp"
-#include "services/text_case.hpp"
+#include "http/text_case.hpp"
 #include "services/video_files.hpp"
 
 #include <boost/describe/class.hpp>

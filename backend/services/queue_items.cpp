@@ -1,7 +1,7 @@
 #include "services/queue_items.hpp"
 
 #include "platform/files.hpp"
-#include "services/text_case.hpp"
+#include "http/text_case.hpp"
 
 #include <algorithm>
 #include <cctype>

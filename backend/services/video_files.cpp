@@ -1,6 +1,6 @@
 #include "services/video_files.hpp"
 
-#include "services/text_case.hpp"
+#include "http/text_case.hpp"
 
 #include <algorithm>
 

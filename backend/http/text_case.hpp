@@ -1,6 +1,6 @@
 // Letter case for comparisons that ignore it.
-#ifndef TROVELLA_SERVICES_TEXT_CASE_HPP
-#define TROVELLA_SERVICES_TEXT_CASE_HPP
+#ifndef TROVELLA_HTTP_TEXT_CASE_HPP
+#define TROVELLA_HTTP_TEXT_CASE_HPP
 
 #include <cctype>
 #include <string>
