@@ -13,6 +13,9 @@ std::filesystem::path executable_path();
 // ($XDG_CONFIG_HOME, else ~/.config).
 std::filesystem::path user_config_dir();
 
+// The user's folder for cached files ($XDG_CACHE_HOME, else ~/.cache).
+std::filesystem::path user_cache_dir();
+
 }  // namespace trovella::platform
 
 #endif

@@ -28,4 +28,9 @@ std::filesystem::path user_config_dir() {
   return home_dir() / ".config";
 }
 
+std::filesystem::path user_cache_dir() {
+  if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir == '/') return dir;
+  return home_dir() / ".cache";
+}
+
 }  // namespace trovella::platform

@@ -3,6 +3,7 @@
 #include "lib/launch_messages.hpp"
 #include "lib/startup_watcher.hpp"
 #include "platform/extraction_files.hpp"
+#include "platform/paths.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -14,7 +15,7 @@ namespace trovella::shell {
 std::filesystem::path default_extraction_dir() {
   if (const char* dir = std::getenv("TROVELLA_BACKEND_DIR"); dir && *dir)
     return std::filesystem::absolute(dir);
-  return platform::user_cache_dir() / "trvl-backend";
+  return trovella::platform::user_cache_dir() / "trvl-backend";
 }
 
 void run_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }

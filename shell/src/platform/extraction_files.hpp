@@ -11,10 +11,6 @@
 
 namespace trovella::shell::platform {
 
-// The user's folder for cached files ($XDG_CACHE_HOME, else ~/.cache).
-// Throws std::runtime_error when there is no home folder.
-std::filesystem::path user_cache_dir();
-
 // Creates `dir` and its missing parents, accessible to the owner only. An
 // existing `dir` is used when it is a real folder of the current user; a
 // symbolic link or another user's folder is refused, since whoever controls it

@@ -2,27 +2,15 @@
 
 #include "platform/posix_fd.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace trovella::shell::platform {
 
 namespace posix = trovella::platform::posix;
-
-std::filesystem::path user_cache_dir() {
-  // The XDG rules ignore a relative value.
-  if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir == '/') return dir;
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".cache";
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-    return std::filesystem::path(pw->pw_dir) / ".cache";
-  throw std::runtime_error("cannot determine the home folder");
-}
 
 void create_private_folder(const std::filesystem::path& dir) {
   struct stat info {};
