@@ -125,6 +125,7 @@ describe("a download run", () => {
     expect(await exists(movieDestination(world.moviesDest, missing))).toBe(false);
   });
 
+  // Its own time limit: the wait for the large file alone may take a minute on a busy machine.
   it("stops after the file being copied when aborted", async () => {
     const [large, next] = takeMovies(2);
     const largeSize = 512 * 1024 * 1024;
@@ -145,7 +146,7 @@ describe("a download run", () => {
     await expectText(queuedMovie(page, large.title), "Copying");
     await expectCount(queuedMovie(page, next.title).getByRole("progressbar"), 0);
     await rm(destination);
-  });
+  }, 120_000);
 });
 
 describe("the space check", () => {
