@@ -1,9 +1,9 @@
 #include "config/config_store.hpp"
 
-#include "http/json_text.hpp"
-#include "http/record_reader.hpp"
 #include "main/log.hpp"
 #include "platform/files.hpp"
+#include "records/json_text.hpp"
+#include "records/record_reader.hpp"
 
 #include <boost/json/parse.hpp>
 
@@ -68,7 +68,7 @@ void ConfigStore::save_config(const AppConfig& config) {
   for_each_secret(stored, [&](std::string_view, std::string& value) {
     value = secrets_.protect(value);
   });
-  platform::write_file_atomically(config_path_, json_text::indented_ascii(records::write(stored)));
+  platform::write_file_atomically(config_path_, records::indented_ascii_json(records::write(stored)));
 }
 
 }  // namespace trovella::config

@@ -1,6 +1,6 @@
 #include "http/client_response.hpp"
 
-#include "http/text_case.hpp"
+#include "records/text_case.hpp"
 
 #include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
@@ -21,7 +21,7 @@ std::string_view status_kind(unsigned status) {
 
 // The charset parameter of a content type, lower case; "" when there is none.
 std::string charset_of(std::string_view content_type) {
-  std::string type = lower_ascii(content_type);
+  std::string type = records::lower_ascii(content_type);
   auto at = type.find("charset=");
   if (at == std::string::npos) return "";
   std::string charset = type.substr(at + 8);

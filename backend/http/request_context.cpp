@@ -1,6 +1,6 @@
 #include "http/request_context.hpp"
 
-#include "http/text_case.hpp"
+#include "records/text_case.hpp"
 
 #include <boost/json/stream_parser.hpp>
 #include <boost/url/params_view.hpp>
@@ -15,7 +15,7 @@ namespace {
 
 // Starts with "application/" and has the subtype json or something+json.
 bool is_json_media_type(std::string_view content_type) {
-  std::string type = lower_ascii(content_type.substr(0, content_type.find(';')));
+  std::string type = records::lower_ascii(content_type.substr(0, content_type.find(';')));
   type.erase(type.find_last_not_of(" \t") + 1);
   type.erase(0, type.find_first_not_of(" \t"));
   constexpr std::string_view prefix = "application/";

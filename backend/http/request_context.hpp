@@ -5,8 +5,8 @@
 #ifndef TROVELLA_HTTP_REQUEST_CONTEXT_HPP
 #define TROVELLA_HTTP_REQUEST_CONTEXT_HPP
 
-#include "http/record_reader.hpp"
 #include "http/response.hpp"
+#include "records/record_reader.hpp"
 
 #include <boost/url/url_view.hpp>
 

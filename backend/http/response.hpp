@@ -3,7 +3,7 @@
 #ifndef TROVELLA_HTTP_RESPONSE_HPP
 #define TROVELLA_HTTP_RESPONSE_HPP
 
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>

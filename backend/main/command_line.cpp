@@ -1,6 +1,6 @@
 #include "main/command_line.hpp"
 
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 
 namespace trovella {
 

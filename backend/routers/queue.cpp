@@ -1,8 +1,8 @@
 #include "routers/queue.hpp"
 
-#include "http/json_text.hpp"
 #include "main/app_state.hpp"
 #include "main/log.hpp"
+#include "records/json_text.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue_items.hpp"
 
@@ -57,7 +57,7 @@ BOOST_DESCRIBE_STRUCT(CompleteEvent, (), (type))
 // One event: "data: ", the JSON on one line in ASCII, an empty line.
 template <class Event>
 std::string event_text(const Event& event) {
-  return "data: " + json_text::spaced_ascii(records::write(event)) + "\n\n";
+  return "data: " + records::spaced_ascii_json(records::write(event)) + "\n\n";
 }
 
 // Rounded to the nearest integer, a tie to the even one; not clamped.

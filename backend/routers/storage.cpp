@@ -1,8 +1,8 @@
 #include "routers/storage.hpp"
 
 #include "platform/volumes.hpp"
+#include "records/text_case.hpp"
 #include "services/failure_text.hpp"
-#include "http/text_case.hpp"
 #include "services/video_files.hpp"
 
 #include <boost/describe/class.hpp>
@@ -82,7 +82,7 @@ BOOST_DESCRIBE_STRUCT(Library, (), (shows, totalBytes, path))
 template <class Entry>
 void sort_by_name(std::vector<Entry>& entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return lower_ascii(a.name) < lower_ascii(b.name);
+    return records::lower_ascii(a.name) < records::lower_ascii(b.name);
   });
 }
 

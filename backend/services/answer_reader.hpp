@@ -7,7 +7,7 @@
 #ifndef TROVELLA_SERVICES_ANSWER_READER_HPP
 #define TROVELLA_SERVICES_ANSWER_READER_HPP
 
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 
 #include <boost/json/value.hpp>
 

@@ -1,6 +1,6 @@
 #include "services/plex_client.hpp"
 
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 #include "services/answer_reader.hpp"
 
 #include <fmt/format.h>

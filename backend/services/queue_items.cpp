@@ -1,7 +1,7 @@
 #include "services/queue_items.hpp"
 
 #include "platform/files.hpp"
-#include "http/text_case.hpp"
+#include "records/text_case.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -50,8 +50,8 @@ std::string _remap(std::string_view src_path, std::string_view remote_prefix,
   if (remote_prefix.empty() || local_prefix.empty()) return std::string(src_path);
   std::string norm = with_slashes(src_path);
   std::string remote = std::string(without_trailing(with_slashes(remote_prefix), "/"));
-  std::string norm_lower = lower_ascii(norm);
-  std::string remote_lower = lower_ascii(remote);
+  std::string norm_lower = records::lower_ascii(norm);
+  std::string remote_lower = records::lower_ascii(remote);
   bool matches = norm_lower == remote_lower ||
                  (norm_lower.starts_with(remote_lower) && norm_lower[remote_lower.size()] == '/');
   if (!matches) return std::string(src_path);

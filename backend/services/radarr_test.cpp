@@ -1,6 +1,6 @@
 #include "services/radarr.hpp"
 
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "services/answer_reader.hpp"
 #include "testing/child_process.hpp"

@@ -1,6 +1,6 @@
 #include "services/video_files.hpp"
 
-#include "http/text_case.hpp"
+#include "records/text_case.hpp"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ void walk(const fs::path& path, std::vector<std::string>& names_from_root,
 bool is_video_file(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.find_first_not_of('.') >= dot) return false;
-  std::string extension = lower_ascii(name.substr(dot));
+  std::string extension = records::lower_ascii(name.substr(dot));
   return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), extension) !=
          VIDEO_EXTENSIONS.end();
 }

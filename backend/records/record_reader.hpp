@@ -12,8 +12,8 @@
 // allowed); a boolean member takes true or false (from text sources also the
 // usual words such as "true", "0" or "yes"); a list takes only an array; a
 // record takes only an object.
-#ifndef TROVELLA_HTTP_RECORD_READER_HPP
-#define TROVELLA_HTTP_RECORD_READER_HPP
+#ifndef TROVELLA_RECORDS_RECORD_READER_HPP
+#define TROVELLA_RECORDS_RECORD_READER_HPP
 
 #include <boost/describe.hpp>
 #include <boost/json.hpp>

@@ -1,4 +1,4 @@
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "http/json_text.hpp"
+#include "records/json_text.hpp"
 
 #include <boost/json.hpp>
 
 #include <fmt/format.h>
 
-namespace trovella::json_text {
+namespace trovella::records {
 
 namespace {
 
@@ -93,16 +93,16 @@ void write(std::string& out, const json::value& v, bool indented, int depth) {
 
 }  // namespace
 
-std::string indented_ascii(const boost::json::value& value) {
+std::string indented_ascii_json(const boost::json::value& value) {
   std::string out;
   write(out, value, true, 0);
   return out;
 }
 
-std::string spaced_ascii(const boost::json::value& value) {
+std::string spaced_ascii_json(const boost::json::value& value) {
   std::string out;
   write(out, value, false, 0);
   return out;
 }
 
-}  // namespace trovella::json_text
+}  // namespace trovella::records

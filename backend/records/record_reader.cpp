@@ -1,6 +1,6 @@
-#include "http/record_reader.hpp"
+#include "records/record_reader.hpp"
 
-#include "http/text_case.hpp"
+#include "records/text_case.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,12 +1,12 @@
 // Letter case for comparisons that ignore it.
-#ifndef TROVELLA_HTTP_TEXT_CASE_HPP
-#define TROVELLA_HTTP_TEXT_CASE_HPP
+#ifndef TROVELLA_RECORDS_TEXT_CASE_HPP
+#define TROVELLA_RECORDS_TEXT_CASE_HPP
 
 #include <cctype>
 #include <string>
 #include <string_view>
 
-namespace trovella {
+namespace trovella::records {
 
 // `text` with A to Z lower-cased; other characters, letters outside ASCII
 // among them, stay as they are.
@@ -16,6 +16,6 @@ inline std::string lower_ascii(std::string_view text) {
   return result;
 }
 
-}  // namespace trovella
+}  // namespace trovella::records
 
 #endif

@@ -1,16 +1,16 @@
-#include "http/json_text.hpp"
+#include "records/json_text.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-namespace trovella::json_text {
+namespace trovella::records {
 namespace {
 
 namespace json = boost::json;
 
 TEST(JsonText, IndentedLayout) {
   json::value value = json::parse(R"({"a": {"b": 1, "c": true}, "d": [], "e": {}, "f": "x"})");
-  EXPECT_EQ(indented_ascii(value),
+  EXPECT_EQ(indented_ascii_json(value),
             "{\n"
             "  \"a\": {\n"
             "    \"b\": 1,\n"
@@ -24,7 +24,7 @@ TEST(JsonText, IndentedLayout) {
 
 TEST(JsonText, SpacedLayout) {
   json::value value = json::parse(R"({"type": "progress", "id": "movie-12", "list": [1, 2]})");
-  EXPECT_EQ(spaced_ascii(value), R"({"type": "progress", "id": "movie-12", "list": [1, 2]})");
+  EXPECT_EQ(spaced_ascii_json(value), R"({"type": "progress", "id": "movie-12", "list": [1, 2]})");
 }
 
 TEST(JsonText, EverythingOutsideAsciiIsEscaped) {
@@ -41,10 +41,10 @@ TEST(JsonText, EverythingOutsideAsciiIsEscaped) {
       {"\x7f", "\"\x7f\""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(spaced_ascii(json::string(c.text)), c.written);
+    EXPECT_EQ(spaced_ascii_json(json::string(c.text)), c.written);
     EXPECT_EQ(json::parse(c.written).as_string(), c.text) << "reads back unchanged";
   }
 }
 
 }  // namespace
-}  // namespace trovella::json_text
+}  // namespace trovella::records
