@@ -1,6 +1,6 @@
 #include "config/config_store.hpp"
 
-#include "main/log.hpp"
+#include "log/log.hpp"
 #include "platform/files.hpp"
 #include "records/json_text.hpp"
 #include "records/record_reader.hpp"

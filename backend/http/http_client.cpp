@@ -1,7 +1,7 @@
 #include "http/http_client.hpp"
 
 #include "http/gzip.hpp"
-#include "main/log.hpp"
+#include "log/log.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>

@@ -2,9 +2,9 @@
 
 #include "config/config_store.hpp"
 #include "http/server.hpp"
+#include "log/log.hpp"
 #include "main/app_state.hpp"
 #include "main/command_line.hpp"
-#include "main/log.hpp"
 #include "main/routes.hpp"
 #include "main/web_ui.hpp"
 #include "platform/paths.hpp"

@@ -1,7 +1,7 @@
 #include "routers/queue.hpp"
 
+#include "log/log.hpp"
 #include "main/app_state.hpp"
-#include "main/log.hpp"
 #include "records/json_text.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue_items.hpp"

@@ -1,6 +1,6 @@
 #include "testing/test_backend.hpp"
 
-#include "main/log.hpp"
+#include "log/log.hpp"
 #include "main/routes.hpp"
 #include "main/web_ui.hpp"
 

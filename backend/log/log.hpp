@@ -1,8 +1,8 @@
 // The backend's log: one line per record, "2025-01-31 18:04:05,123 [INFO]
 // main: text", written to app.log and to standard error. Loggers may be used
 // from any thread; each record is written whole.
-#ifndef TROVELLA_MAIN_LOG_HPP
-#define TROVELLA_MAIN_LOG_HPP
+#ifndef TROVELLA_LOG_LOG_HPP
+#define TROVELLA_LOG_LOG_HPP
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>

@@ -1,4 +1,4 @@
-#include "main/log.hpp"
+#include "log/log.hpp"
 
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
