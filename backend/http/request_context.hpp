@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace trovella {
+namespace trovella::state {
 struct AppState;
 }
 
@@ -26,7 +26,7 @@ struct RequestContext {
   const Request& request;
   boost::urls::url_view target;
   PathParams path_params;
-  AppState& app;
+  state::AppState& app;
 
   // The body as JSON: read when the request has no Content-Type or a JSON
   // one; a missing body, malformed JSON or another content type throws

@@ -55,7 +55,7 @@ Response answer_failure(std::exception_ptr failure, const Request& request) {
 
 }  // namespace
 
-Server::Server(asio::io_context& loop, asio::thread_pool& pool, Router router, AppState& app,
+Server::Server(asio::io_context& loop, asio::thread_pool& pool, Router router, state::AppState& app,
                ServerOptions options)
     : loop_(loop), pool_(pool), router_(std::move(router)), app_(app), options_(options) {}
 

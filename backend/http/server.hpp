@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace trovella {
+namespace trovella::state {
 struct AppState;
 }
 
@@ -33,7 +33,7 @@ struct ServerOptions {
 class Server {
  public:
   Server(boost::asio::io_context& loop, boost::asio::thread_pool& pool, Router router,
-         AppState& app, ServerOptions options = {});
+         state::AppState& app, ServerOptions options = {});
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -56,7 +56,7 @@ class Server {
   boost::asio::io_context& loop_;
   boost::asio::thread_pool& pool_;
   Router router_;
-  AppState& app_;
+  state::AppState& app_;
   ServerOptions options_;
   std::optional<OriginPolicy> policy_;
   std::optional<boost::asio::ip::tcp::acceptor> acceptor_;

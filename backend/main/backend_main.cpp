@@ -3,12 +3,12 @@
 #include "config/config_store.hpp"
 #include "http/server.hpp"
 #include "log/log.hpp"
-#include "main/app_state.hpp"
 #include "main/command_line.hpp"
 #include "main/routes.hpp"
 #include "main/web_ui.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -27,7 +27,7 @@ constexpr std::size_t kWorkerThreads = 8;
 
 }  // namespace
 
-int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) {
+int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_files) {
   // Folders and log first, so that the start line is written even when the
   // command line is bad or the port is taken.
   platform::ignore_broken_pipes();
@@ -47,7 +47,7 @@ int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files) 
   // Declared after the loop, so it goes first: it waits for the copies under
   // way, which report to the loop.
   services::CopyService copy_service;
-  AppState app{config_store, ui_files, copy_service};
+  state::AppState app{config_store, ui_files, copy_service};
   boost::asio::thread_pool pool(kWorkerThreads);
   http::Server server(loop, pool, http::Router(backend_routes(web_ui::has_page(ui_files))),
                       app, {.print_access_lines = true});

@@ -2,7 +2,7 @@
 #ifndef TROVELLA_MAIN_BACKEND_MAIN_HPP
 #define TROVELLA_MAIN_BACKEND_MAIN_HPP
 
-#include "main/embedded_ui.hpp"
+#include "state/embedded_ui.hpp"
 
 #include <span>
 
@@ -11,7 +11,7 @@ namespace trovella {
 // Runs the backend until it is stopped. Returns the process's exit status:
 // 0 after -h or a stop by signal, 1 when it cannot start (log, address),
 // 2 for a bad command line.
-int backend_main(int argc, char** argv, std::span<const EmbeddedFile> ui_files);
+int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_files);
 
 }  // namespace trovella
 

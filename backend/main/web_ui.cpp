@@ -1,6 +1,6 @@
 #include "main/web_ui.hpp"
 
-#include "main/app_state.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/describe/class.hpp>
 #include <fmt/chrono.h>
@@ -67,7 +67,7 @@ bool etag_listed(std::string_view list, std::string_view etag) {
 }
 
 // A conditional request that the client's copy satisfies.
-bool not_modified(const http::Request& request, const EmbeddedFile& file) {
+bool not_modified(const http::Request& request, const state::EmbeddedFile& file) {
   if (auto match = request.find(bhttp::field::if_none_match); match != request.end())
     return etag_listed(match->value(), file.etag);
   if (auto since = request.find(bhttp::field::if_modified_since); since != request.end()) {
@@ -77,7 +77,8 @@ bool not_modified(const http::Request& request, const EmbeddedFile& file) {
   return false;
 }
 
-const EmbeddedFile* find_file(std::span<const EmbeddedFile> files, std::string_view name) {
+const state::EmbeddedFile* find_file(std::span<const state::EmbeddedFile> files,
+                                     std::string_view name) {
   for (const auto& file : files)
     if (file.name == name) return &file;
   return nullptr;
@@ -85,7 +86,7 @@ const EmbeddedFile* find_file(std::span<const EmbeddedFile> files, std::string_v
 
 }  // namespace
 
-bool has_page(std::span<const EmbeddedFile> ui_files) {
+bool has_page(std::span<const state::EmbeddedFile> ui_files) {
   return find_file(ui_files, "index.html") != nullptr;
 }
 
@@ -109,7 +110,7 @@ http::Response health(http::RequestContext&) {
 }
 
 http::Response get_asset(http::RequestContext& context) {
-  const EmbeddedFile* file =
+  const state::EmbeddedFile* file =
       find_file(context.app.ui_files, "assets/" + context.path_params.at(0).second);
   if (!file) return http::detail_response(http::Status::not_found, "Not Found");
 
@@ -133,7 +134,7 @@ http::Response get_asset(http::RequestContext& context) {
 http::Response get_page(http::RequestContext& context) {
   if (context.path_params.at(0).second.starts_with("api/"))
     return http::detail_response(http::Status::not_found, "Not found");
-  const EmbeddedFile* page = find_file(context.app.ui_files, "index.html");
+  const state::EmbeddedFile* page = find_file(context.app.ui_files, "index.html");
   return http::text_response(http::Status::ok, std::string(page->content), media_type(page->name));
 }
 

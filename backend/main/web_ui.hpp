@@ -5,7 +5,7 @@
 
 #include "http/request_context.hpp"
 #include "http/response.hpp"
-#include "main/embedded_ui.hpp"
+#include "state/embedded_ui.hpp"
 
 #include <span>
 
@@ -17,7 +17,7 @@ http::Response get_page(http::RequestContext& context);
 
 // Whether the UI's files hold its page (index.html): only then does the
 // backend serve the UI.
-bool has_page(std::span<const EmbeddedFile> ui_files);
+bool has_page(std::span<const state::EmbeddedFile> ui_files);
 
 // The media type of a file, chosen by its extension.
 std::string_view media_type(std::string_view name);

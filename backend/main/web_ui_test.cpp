@@ -13,7 +13,7 @@ using testing::HttpTestClient;
 using testing::TestBackend;
 
 constexpr std::string_view kPage = "<!doctype html><div id=\"root\"></div>";
-const EmbeddedFile kUi[] = {
+const state::EmbeddedFile kUi[] = {
     {"assets/app-1.js", "console.log(1)", 1700000000, "\"js1\""},
     {"assets/app-1.css", "body{}", 1700000000, "\"css1\""},
     {"index.html", kPage, 1700000000, "\"page\""},

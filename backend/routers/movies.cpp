@@ -1,10 +1,10 @@
 #include "routers/movies.hpp"
 
-#include "main/app_state.hpp"
 #include "routers/client_call.hpp"
 #include "services/answer_reader.hpp"
 #include "services/json_array_reader.hpp"
 #include "services/radarr.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>

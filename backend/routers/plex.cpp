@@ -1,8 +1,8 @@
 #include "routers/plex.hpp"
 
-#include "main/app_state.hpp"
 #include "routers/client_call.hpp"
 #include "services/plex_client.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/asio/this_coro.hpp>
 

@@ -1,10 +1,10 @@
 #include "routers/queue.hpp"
 
 #include "log/log.hpp"
-#include "main/app_state.hpp"
 #include "records/json_text.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue_items.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/describe/class.hpp>

@@ -1,6 +1,6 @@
 #include "routers/settings.hpp"
 
-#include "main/app_state.hpp"
+#include "state/app_state.hpp"
 
 namespace trovella::settings_routes {
 

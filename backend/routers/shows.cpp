@@ -1,8 +1,8 @@
 #include "routers/shows.hpp"
 
-#include "main/app_state.hpp"
 #include "routers/client_call.hpp"
 #include "services/sonarr.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/asio/this_coro.hpp>
 

@@ -11,10 +11,10 @@
 
 namespace trovella::testing {
 
-TestBackend::TestBackend(std::span<const EmbeddedFile> ui_files)
+TestBackend::TestBackend(std::span<const state::EmbeddedFile> ui_files)
     : TestBackend(backend_routes(web_ui::has_page(ui_files)), ui_files) {}
 
-TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files,
+TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const state::EmbeddedFile> ui_files,
                          services::CopyPacing copy_pacing)
     : config_store_(dir_ / "config.json", config::SecretBox(dir_ / "keys" / "secret.key")),
       copy_service_(copy_pacing),

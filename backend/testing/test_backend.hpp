@@ -7,8 +7,8 @@
 #include "config/config_store.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
-#include "main/app_state.hpp"
 #include "services/copy_service.hpp"
+#include "state/app_state.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -26,9 +26,9 @@ class TestBackend {
  public:
   // The backend's own route table (with the UI routes when `ui_files` holds
   // a page).
-  explicit TestBackend(std::span<const EmbeddedFile> ui_files = {});
+  explicit TestBackend(std::span<const state::EmbeddedFile> ui_files = {});
   // A route table of the test's own.
-  explicit TestBackend(std::vector<http::Route> routes, std::span<const EmbeddedFile> ui_files = {},
+  explicit TestBackend(std::vector<http::Route> routes, std::span<const state::EmbeddedFile> ui_files = {},
                        services::CopyPacing copy_pacing = {});
   TestBackend(const TestBackend&) = delete;
   TestBackend& operator=(const TestBackend&) = delete;
@@ -37,7 +37,7 @@ class TestBackend {
   std::uint16_t port() const { return port_; }
   const TempDir& dir() const { return dir_; }
   std::filesystem::path config_path() const { return dir_ / "config.json"; }
-  AppState& app() { return app_; }
+  state::AppState& app() { return app_; }
   boost::asio::io_context& loop() { return loop_; }
 
  private:
@@ -45,7 +45,7 @@ class TestBackend {
   config::ConfigStore config_store_;
   boost::asio::io_context loop_{1};
   services::CopyService copy_service_;  // destroyed before the loop it reports to
-  AppState app_;
+  state::AppState app_;
   boost::asio::thread_pool pool_{4};
   http::Server server_;
   std::uint16_t port_ = 0;

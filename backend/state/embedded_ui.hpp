@@ -1,13 +1,13 @@
 // The web UI's built files (index.html and assets/), carried in the
 // executable and generated at build time.
-#ifndef TROVELLA_MAIN_EMBEDDED_UI_HPP
-#define TROVELLA_MAIN_EMBEDDED_UI_HPP
+#ifndef TROVELLA_STATE_EMBEDDED_UI_HPP
+#define TROVELLA_STATE_EMBEDDED_UI_HPP
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-namespace trovella {
+namespace trovella::state {
 
 struct EmbeddedFile {
   std::string_view name;     // path below the UI folder, such as "assets/index-4f2a.js"
@@ -18,6 +18,6 @@ struct EmbeddedFile {
 
 std::span<const EmbeddedFile> embedded_ui_files();
 
-}  // namespace trovella
+}  // namespace trovella::state
 
 #endif

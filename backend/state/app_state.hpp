@@ -1,18 +1,18 @@
 // What the routes share for the whole run of the backend.
-#ifndef TROVELLA_MAIN_APP_STATE_HPP
-#define TROVELLA_MAIN_APP_STATE_HPP
+#ifndef TROVELLA_STATE_APP_STATE_HPP
+#define TROVELLA_STATE_APP_STATE_HPP
 
 #include "config/config_store.hpp"
-#include "main/embedded_ui.hpp"
 #include "services/copy_service.hpp"
 #include "services/radarr.hpp"
 #include "services/sonarr.hpp"
+#include "state/embedded_ui.hpp"
 
 #include <optional>
 #include <span>
 #include <vector>
 
-namespace trovella {
+namespace trovella::state {
 
 struct AppState {
   config::ConfigStore& config_store;
@@ -25,6 +25,6 @@ struct AppState {
   std::optional<std::vector<services::SonarrSeries>> series_cache;
 };
 
-}  // namespace trovella
+}  // namespace trovella::state
 
 #endif
