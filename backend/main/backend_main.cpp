@@ -5,9 +5,9 @@
 #include "log/log.hpp"
 #include "main/command_line.hpp"
 #include "main/routes.hpp"
-#include "main/web_ui.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "routers/web_ui.hpp"
 #include "state/app_state.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -19,7 +19,7 @@
 #include <csignal>
 #include <vector>
 
-namespace trovella {
+namespace trovella::main {
 
 namespace {
 
@@ -49,7 +49,7 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
   services::CopyService copy_service;
   state::AppState app{config_store, ui_files, copy_service};
   boost::asio::thread_pool pool(kWorkerThreads);
-  http::Server server(loop, pool, http::Router(backend_routes(web_ui::has_page(ui_files))),
+  http::Server server(loop, pool, http::Router(backend_routes(routers::has_page(ui_files))),
                       app, {.print_access_lines = true});
 
   std::string_view program = argc > 0 ? argv[0] : "backend";
@@ -87,4 +87,4 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
   return 0;
 }
 
-}  // namespace trovella
+}  // namespace trovella::main

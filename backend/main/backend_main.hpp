@@ -6,13 +6,13 @@
 
 #include <span>
 
-namespace trovella {
+namespace trovella::main {
 
 // Runs the backend until it is stopped. Returns the process's exit status:
 // 0 after -h or a stop by signal, 1 when it cannot start (log, address),
 // 2 for a bad command line.
 int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_files);
 
-}  // namespace trovella
+}  // namespace trovella::main
 
 #endif

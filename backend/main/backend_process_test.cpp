@@ -10,7 +10,7 @@
 #include <regex>
 #include <thread>
 
-namespace trovella {
+namespace trovella::main {
 namespace {
 
 using testing::ChildProcess;
@@ -83,4 +83,4 @@ TEST_F(BackendProcess, ExitStatuses) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::main

@@ -2,7 +2,7 @@
 
 #include "records/record_reader.hpp"
 
-namespace trovella {
+namespace trovella::main {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string usage_text(std::string_view program) {
          "  --port PORT  TCP port to listen on at 127.0.0.1 (default 7842)\n";
 }
 
-}  // namespace trovella
+}  // namespace trovella::main

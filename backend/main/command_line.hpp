@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-namespace trovella {
+namespace trovella::main {
 
 inline constexpr std::int64_t kDefaultPort = 7842;
 
@@ -31,6 +31,6 @@ CommandLine parse_command_line(std::span<const std::string_view> args);
 
 std::string usage_text(std::string_view program);
 
-}  // namespace trovella
+}  // namespace trovella::main
 
 #endif

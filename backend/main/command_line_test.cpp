@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace trovella {
+namespace trovella::main {
 namespace {
 
 TEST(CommandLine, Forms) {
@@ -47,4 +47,4 @@ TEST(CommandLine, Forms) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::main

@@ -1,5 +1,5 @@
 #include "main/backend_main.hpp"
 
 int main(int argc, char** argv) {
-  return trovella::backend_main(argc, argv, trovella::state::embedded_ui_files());
+  return trovella::main::backend_main(argc, argv, trovella::state::embedded_ui_files());
 }

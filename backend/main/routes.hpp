@@ -6,12 +6,12 @@
 
 #include <vector>
 
-namespace trovella {
+namespace trovella::main {
 
 // `with_ui`: add the asset route and the page fallback, which exist only when
 // the backend carries the web UI.
 std::vector<http::Route> backend_routes(bool with_ui);
 
-}  // namespace trovella
+}  // namespace trovella::main
 
 #endif

@@ -7,7 +7,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-namespace trovella::settings_routes {
+namespace trovella::routers {
 
 namespace asio = boost::asio;
 using namespace services;
@@ -62,4 +62,4 @@ asio::awaitable<http::Response> test_plex(http::RequestContext& context) {
   co_return http::json_response(http::Status::ok, ConnectionState{connected});
 }
 
-}  // namespace trovella::settings_routes
+}  // namespace trovella::routers

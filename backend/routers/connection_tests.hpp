@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace trovella::settings_routes {
+namespace trovella::routers {
 
 // POST /api/settings/test/radarr: {"connected": true} or {"connected":
 // false, "error": why}.
@@ -20,6 +20,6 @@ boost::asio::awaitable<http::Response> test_radarr(http::RequestContext& context
 boost::asio::awaitable<http::Response> test_sonarr(http::RequestContext& context);
 boost::asio::awaitable<http::Response> test_plex(http::RequestContext& context);
 
-}  // namespace trovella::settings_routes
+}  // namespace trovella::routers
 
 #endif

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace json = boost::json;
@@ -94,4 +94,4 @@ TEST_F(ConnectionTests, RefuseBodiesAndAddressesThatCannotWork) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

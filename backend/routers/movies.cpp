@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace trovella::movies_routes {
+namespace trovella::routers {
 
 namespace asio = boost::asio;
 using services::RadarrClient;
@@ -99,4 +99,4 @@ asio::awaitable<http::Response> get_multi_file_movies(http::RequestContext& cont
   co_return http::json_response(http::Status::ok, report);
 }
 
-}  // namespace trovella::movies_routes
+}  // namespace trovella::routers

@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace trovella::movies_routes {
+namespace trovella::routers {
 
 // GET /api/movies/tags: Radarr's tags; [] when Radarr refuses.
 boost::asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context);
@@ -22,6 +22,6 @@ boost::asio::awaitable<http::Response> get_movies(http::RequestContext& context)
 // their imported file, sorted by title.
 boost::asio::awaitable<http::Response> get_multi_file_movies(http::RequestContext& context);
 
-}  // namespace trovella::movies_routes
+}  // namespace trovella::routers
 
 #endif

@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace json = boost::json;
@@ -129,4 +129,4 @@ TEST_F(MoviesRoutes, MultiFileReportsFoldersAboveFivePercentSortedByTitle) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

@@ -6,7 +6,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-namespace trovella::plex_routes {
+namespace trovella::routers {
 
 namespace asio = boost::asio;
 using services::PlexClient;
@@ -19,4 +19,4 @@ asio::awaitable<http::Response> get_watched(http::RequestContext& context) {
   co_return http::json_response(http::Status::ok, watched);
 }
 
-}  // namespace trovella::plex_routes
+}  // namespace trovella::routers

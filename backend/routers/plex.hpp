@@ -7,13 +7,13 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace trovella::plex_routes {
+namespace trovella::routers {
 
 // GET /api/plex/watched: {"movies": [tmdbId...], "episodes": [[tvdbId,
 // season, episode]...]}, each element once. Plex trouble gives what could be
 // read, possibly nothing; only unusable settings fail (500).
 boost::asio::awaitable<http::Response> get_watched(http::RequestContext& context);
 
-}  // namespace trovella::plex_routes
+}  // namespace trovella::routers
 
 #endif

@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace json = boost::json;
@@ -55,4 +55,4 @@ TEST(PlexRoutes, PlexTroubleGivesEmptySetsButBadSettingsFail) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

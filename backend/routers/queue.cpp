@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <string>
 
-namespace trovella::queue_routes {
+namespace trovella::routers {
 
 namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
-using queue::QueueStartRequest;
+using services::QueueStartRequest;
 
 namespace {
 
@@ -71,7 +71,7 @@ std::int64_t percent(std::int64_t copied, std::int64_t total) {
 
 asio::awaitable<http::Response> check_queue(http::RequestContext& context) {
   auto request = context.body<QueueStartRequest>();
-  co_return http::json_response(http::Status::ok, queue::check_queue_items(request));
+  co_return http::json_response(http::Status::ok, services::check_queue_items(request));
 }
 
 asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseStream& stream) {
@@ -85,10 +85,10 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
   log->debug("Sonarr mapping: '{}' -> '{}'", request.sonarr_remote_prefix,
              request.sonarr_local_prefix);
 
-  for (const queue::CopyItem& item : request.items) {
+  for (const services::CopyItem& item : request.items) {
     if (stream.client_gone()) co_return;
-    std::string dest = queue::destination_path(item, request.preserve_structure);
-    std::string src = queue::source_path(item, request);
+    std::string dest = services::destination_path(item, request.preserve_structure);
+    std::string src = services::source_path(item, request);
     log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, src, dest);
     // Events are made before they are awaited: GCC 12 mishandles temporaries
     // inside co_await expressions.
@@ -127,4 +127,4 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
   if (co_await stream.send(complete)) co_await stream.finish();
 }
 
-}  // namespace trovella::queue_routes
+}  // namespace trovella::routers

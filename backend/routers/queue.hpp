@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace trovella::queue_routes {
+namespace trovella::routers {
 
 // POST /api/queue/check: bytes needed and skipped, and which files are
 // already at their destination. Reads file sizes only.
@@ -22,6 +22,6 @@ boost::asio::awaitable<http::Response> check_queue(http::RequestContext& context
 boost::asio::awaitable<void> start_queue(http::RequestContext& context,
                                          http::ResponseStream& stream);
 
-}  // namespace trovella::queue_routes
+}  // namespace trovella::routers
 
 #endif

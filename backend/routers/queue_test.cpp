@@ -16,7 +16,7 @@
 
 #include <thread>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace asio = boost::asio;
@@ -220,7 +220,7 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
 }
 
 TEST(QueueStart, LargeFileReportsProgressInOrder) {
-  TestBackend backend(backend_routes(false), {},
+  TestBackend backend(main::backend_routes(false), {},
                       {.chunk_size = 64 * 1024, .progress_interval = std::chrono::milliseconds(0)});
   TempDir dir;
   std::string content(1024 * 1024, 'v');
@@ -284,4 +284,4 @@ TEST(QueueStart, AbortLetsTheCopyUnderWayFinish) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

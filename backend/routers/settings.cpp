@@ -2,7 +2,7 @@
 
 #include "state/app_state.hpp"
 
-namespace trovella::settings_routes {
+namespace trovella::routers {
 
 http::Response get_settings(http::RequestContext& context) {
   return http::json_response(http::Status::ok, context.app.config_store.load_config());
@@ -14,4 +14,4 @@ http::Response save_settings(http::RequestContext& context) {
   return http::json_response(http::Status::ok, config);
 }
 
-}  // namespace trovella::settings_routes
+}  // namespace trovella::routers

@@ -5,7 +5,7 @@
 #include "http/request_context.hpp"
 #include "http/response.hpp"
 
-namespace trovella::settings_routes {
+namespace trovella::routers {
 
 // GET /api/settings: the settings as the file holds them, secrets in clear.
 http::Response get_settings(http::RequestContext& context);
@@ -14,6 +14,6 @@ http::Response get_settings(http::RequestContext& context);
 // section or field taking its default; answers the completed record.
 http::Response save_settings(http::RequestContext& context);
 
-}  // namespace trovella::settings_routes
+}  // namespace trovella::routers
 
 #endif

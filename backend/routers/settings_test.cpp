@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace json = boost::json;
@@ -79,4 +79,4 @@ TEST(SettingsRoutes, BrokenFileFailsReadsButPostRepairsIt) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

@@ -6,7 +6,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-namespace trovella::shows_routes {
+namespace trovella::routers {
 
 namespace asio = boost::asio;
 using services::SonarrClient;
@@ -50,4 +50,4 @@ asio::awaitable<http::Response> get_episodes(http::RequestContext& context) {
   co_return http::json_response(http::Status::ok, episodes);
 }
 
-}  // namespace trovella::shows_routes
+}  // namespace trovella::routers

@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace trovella::shows_routes {
+namespace trovella::routers {
 
 // GET /api/shows?refresh: the series with files, from the cache unless it is
 // empty or `refresh` is true. A failed fetch keeps the cache as it was.
@@ -21,6 +21,6 @@ boost::asio::awaitable<http::Response> get_show_tags(http::RequestContext& conte
 // GET /api/shows/{series_id}/episodes: the episodes with a file.
 boost::asio::awaitable<http::Response> get_episodes(http::RequestContext& context);
 
-}  // namespace trovella::shows_routes
+}  // namespace trovella::routers
 
 #endif

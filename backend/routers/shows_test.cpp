@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace json = boost::json;
@@ -74,4 +74,4 @@ TEST_F(ShowsRoutes, TagsAreEmptyWhenSonarrRefuses) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

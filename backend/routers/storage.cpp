@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace trovella::storage_routes {
+namespace trovella::routers {
 
 namespace fs = std::filesystem;
 
@@ -121,11 +121,11 @@ http::Response scan_directory(http::RequestContext& context) {
   if (!base.ends_with('/')) base += '/';
   // A path that is no folder lists nothing. A file whose size cannot be read
   // (gone since the listing, a dangling link) fails the request.
-  storage::walk_folders(query.path, [&](const storage::Folder& folder) {
+  services::walk_folders(query.path, [&](const services::Folder& folder) {
     std::string relative_folder;
     for (const std::string& name : folder.names_from_root) relative_folder += name + '/';
     for (const std::string& name : folder.listing.files()) {
-      if (!storage::is_video_file(name)) continue;
+      if (!services::is_video_file(name)) continue;
       std::string relative = relative_folder + name;
       // Members are initialised in order: `path` reads `relative` before it moves.
       ScannedFile& file = result.files.emplace_back(ScannedFile{
@@ -142,7 +142,7 @@ http::Response get_library(http::RequestContext& context) {
   auto query = context.query<PathQuery>();
   Library library{.path = query.path};
   // A path that is no folder lists nothing.
-  storage::walk_folders(query.path, [&](const storage::Folder& folder) {
+  services::walk_folders(query.path, [&](const services::Folder& folder) {
     // Files directly in the folder asked for belong to no series; files
     // deeper than a season folder join that season.
     if (folder.names_from_root.empty()) return;
@@ -155,7 +155,7 @@ http::Response get_library(http::RequestContext& context) {
     // no entry.
     LibrarySeason* entry = nullptr;
     for (const std::string& name : names) {
-      if (!storage::is_video_file(name)) continue;
+      if (!services::is_video_file(name)) continue;
       std::int64_t size = folder.listing.file_size(name);
       if (!entry) entry = &entry_named(entry_named(library.shows, series).seasons, season);
       entry->files.push_back({.name = name, .sizeBytes = size});
@@ -173,4 +173,4 @@ http::Response get_library(http::RequestContext& context) {
   return http::json_response(http::Status::ok, library);
 }
 
-}  // namespace trovella::storage_routes
+}  // namespace trovella::routers

@@ -6,7 +6,7 @@
 #include "http/request_context.hpp"
 #include "http/response.hpp"
 
-namespace trovella::storage_routes {
+namespace trovella::routers {
 
 // GET /api/storage/disk?path=: total, used and free bytes of the path's volume.
 http::Response get_disk_info(http::RequestContext& context);
@@ -18,6 +18,6 @@ http::Response scan_directory(http::RequestContext& context);
 // series folder and season folder.
 http::Response get_library(http::RequestContext& context);
 
-}  // namespace trovella::storage_routes
+}  // namespace trovella::routers
 
 #endif

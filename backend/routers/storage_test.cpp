@@ -10,7 +10,7 @@
 
 #include <set>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,4 +156,4 @@ TEST(StorageDisk, FiguresOfTheNearestExistingFolder) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

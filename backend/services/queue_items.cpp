@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace trovella::queue {
+namespace trovella::services {
 
 namespace {
 
@@ -96,4 +96,4 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
   return response;
 }
 
-}  // namespace trovella::queue
+}  // namespace trovella::services

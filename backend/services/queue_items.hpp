@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace trovella::queue {
+namespace trovella::services {
 
 // One file to copy. Ids are "movie-{id}" for Radarr movie files and
 // "ep-{id}" for Sonarr episode files.
@@ -68,6 +68,6 @@ std::string destination_path(const CopyItem& item, bool preserve_structure);
 // What the check answers for `request`, from file sizes alone.
 QueueCheckResponse check_queue_items(const QueueStartRequest& request);
 
-}  // namespace trovella::queue
+}  // namespace trovella::services
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovella::queue {
+namespace trovella::services {
 namespace {
 
 TEST(Remap, Table) {
@@ -78,4 +78,4 @@ TEST(SourcePath, OnlyLowerCaseMovieIdsTakeTheRadarrMap) {
 }
 
 }  // namespace
-}  // namespace trovella::queue
+}  // namespace trovella::services

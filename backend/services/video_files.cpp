@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace trovella::storage {
+namespace trovella::services {
 
 namespace fs = std::filesystem;
 
@@ -42,4 +42,4 @@ void walk_folders(const fs::path& root, const std::function<void(const Folder&)>
   walk(root, names_from_root, visit);
 }
 
-}  // namespace trovella::storage
+}  // namespace trovella::services

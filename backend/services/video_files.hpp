@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace trovella::storage {
+namespace trovella::services {
 
 inline constexpr std::array<std::string_view, 7> VIDEO_EXTENSIONS{".avi", ".m4v", ".mkv", ".mov",
                                                                   ".mp4", ".ts",  ".wmv"};
@@ -33,6 +33,6 @@ struct Folder {
 void walk_folders(const std::filesystem::path& root,
                   const std::function<void(const Folder&)>& visit);
 
-}  // namespace trovella::storage
+}  // namespace trovella::services
 
 #endif

@@ -2,7 +2,7 @@
 
 #include "log/log.hpp"
 #include "main/routes.hpp"
-#include "main/web_ui.hpp"
+#include "routers/web_ui.hpp"
 
 #include <boost/asio/executor_work_guard.hpp>
 
@@ -12,7 +12,7 @@
 namespace trovella::testing {
 
 TestBackend::TestBackend(std::span<const state::EmbeddedFile> ui_files)
-    : TestBackend(backend_routes(web_ui::has_page(ui_files)), ui_files) {}
+    : TestBackend(main::backend_routes(routers::has_page(ui_files)), ui_files) {}
 
 TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const state::EmbeddedFile> ui_files,
                          services::CopyPacing copy_pacing)

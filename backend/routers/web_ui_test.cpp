@@ -1,11 +1,11 @@
-#include "main/web_ui.hpp"
+#include "routers/web_ui.hpp"
 
 #include "testing/http_test_client.hpp"
 #include "testing/test_backend.hpp"
 
 #include <gtest/gtest.h>
 
-namespace trovella {
+namespace trovella::routers {
 namespace {
 
 namespace bhttp = boost::beast::http;
@@ -109,4 +109,4 @@ TEST(WebUi, WithoutUiOnlyTheApiAnswers) {
 }
 
 }  // namespace
-}  // namespace trovella
+}  // namespace trovella::routers

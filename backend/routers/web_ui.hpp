@@ -1,7 +1,7 @@
 // Health and the web UI: the built files under /assets/, and index.html for
 // every other path outside the API (the UI navigates on its own page).
-#ifndef TROVELLA_MAIN_WEB_UI_HPP
-#define TROVELLA_MAIN_WEB_UI_HPP
+#ifndef TROVELLA_ROUTERS_WEB_UI_HPP
+#define TROVELLA_ROUTERS_WEB_UI_HPP
 
 #include "http/request_context.hpp"
 #include "http/response.hpp"
@@ -9,7 +9,7 @@
 
 #include <span>
 
-namespace trovella::web_ui {
+namespace trovella::routers {
 
 http::Response health(http::RequestContext& context);
 http::Response get_asset(http::RequestContext& context);
@@ -22,6 +22,6 @@ bool has_page(std::span<const state::EmbeddedFile> ui_files);
 // The media type of a file, chosen by its extension.
 std::string_view media_type(std::string_view name);
 
-}  // namespace trovella::web_ui
+}  // namespace trovella::routers
 
 #endif

@@ -1,4 +1,4 @@
-#include "main/web_ui.hpp"
+#include "routers/web_ui.hpp"
 
 #include "state/app_state.hpp"
 
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <optional>
 
-namespace trovella::web_ui {
+namespace trovella::routers {
 
 namespace bhttp = boost::beast::http;
 
@@ -138,4 +138,4 @@ http::Response get_page(http::RequestContext& context) {
   return http::text_response(http::Status::ok, std::string(page->content), media_type(page->name));
 }
 
-}  // namespace trovella::web_ui
+}  // namespace trovella::routers
