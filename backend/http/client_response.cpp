@@ -96,7 +96,7 @@ std::string ClientResponse::text(std::size_t max_characters) const {
   return result;
 }
 
-void ClientResponse::raise_for_status() const {
+void ClientResponse::throw_unless_success() const {
   if (status < 200 || status > 299) throw StatusError(status, reason, url);
 }
 

@@ -47,7 +47,7 @@ struct ClientResponse {
   std::string text(std::size_t max_characters = std::string::npos) const;
 
   // Throws StatusError unless the status lies in 200 to 299.
-  void raise_for_status() const;
+  void throw_unless_success() const;
 };
 
 }  // namespace trovella::http

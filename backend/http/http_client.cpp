@@ -394,7 +394,7 @@ asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams qu
   }
 }
 
-asio::awaitable<void> HttpClient::aclose() {
+asio::awaitable<void> HttpClient::close() {
   pool_->close();
   co_return;
 }

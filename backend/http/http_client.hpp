@@ -67,7 +67,7 @@ class HttpClient {
                                              BodyReader* reader = nullptr);
 
   // Closes the pool and its connections; called once, after the last request.
-  boost::asio::awaitable<void> aclose();
+  boost::asio::awaitable<void> close();
 
  private:
   class Pool;

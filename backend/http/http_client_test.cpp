@@ -99,14 +99,14 @@ TEST(HttpClient, RedirectsAreAnswersNotFollowed) {
   EXPECT_EQ(response.reason, "Moved Permanently");
   EXPECT_EQ(server.requests().size(), 1u) << "/new is never asked for";
   try {
-    response.raise_for_status();
+    response.throw_unless_success();
     ADD_FAILURE() << "a redirect is not a success";
   } catch (const StatusError& e) {
     EXPECT_EQ(e.status(), 301u);
     EXPECT_EQ(std::string(e.what()),
               "Redirect response '301 Moved Permanently' for url '" + server.address() + "/old'");
   }
-  EXPECT_NO_THROW(get_once(server.address(), "ok").raise_for_status());
+  EXPECT_NO_THROW(get_once(server.address(), "ok").throw_unless_success());
 }
 
 TEST(HttpClient, InflatesGzipBodies) {
@@ -171,7 +171,7 @@ TEST(HttpClient, WaitsForAFreeConnectionOnlyUntilThePoolTimeOut) {
       }
     };
     co_await (slow() && fast());
-    co_await client.aclose();
+    co_await client.close();
   });
   EXPECT_EQ(slow_status, 200u);
   EXPECT_EQ(fast_failure, "Timed out waiting for a free connection to " + server.address());

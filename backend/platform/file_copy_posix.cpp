@@ -17,7 +17,7 @@ namespace {
 // read-ahead run ahead of the copy, where one large read waits for all of
 // its bytes before asking for more, and each piece's write-back can start
 // while the next one is read.
-constexpr std::size_t PIECE_SIZE = 1024 * 1024;
+constexpr std::size_t kPieceSize = 1024 * 1024;
 
 }  // namespace
 
@@ -49,11 +49,11 @@ struct PartFileWriter::Handle {
   bool can_push = true;  // the file system takes sync_file_range
   bool committed = false;
 
-  // Moves up to `limit` (at most PIECE_SIZE) bytes from `source` to the end
+  // Moves up to `limit` (at most kPieceSize) bytes from `source` to the end
   // of the file through user space; 0 at the end of the source.
   std::size_t copy_through_buffer(int source, const std::filesystem::path& source_path,
                                   std::size_t limit) {
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(PIECE_SIZE);
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
     for (;;) {
       ssize_t n = ::read(source, buffer.get(), limit);
       if (n < 0 && errno == EINTR) continue;
@@ -114,7 +114,7 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit)
   const off_t start = h.written;
   while (h.written - start < limit) {
     // Piece by piece, each pushed on to the device while the next is read.
-    auto wanted = std::min(static_cast<std::size_t>(limit - (h.written - start)), PIECE_SIZE);
+    auto wanted = std::min(static_cast<std::size_t>(limit - (h.written - start)), kPieceSize);
     ssize_t n = 0;
     if (h.in_kernel) {
       n = ::copy_file_range(from, nullptr, h.fd.get(), nullptr, wanted, 0);

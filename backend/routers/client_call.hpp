@@ -28,7 +28,7 @@ BOOST_DESCRIBE_STRUCT(RefreshQuery, (), (refresh))
 // `call(client)` gives the awaitable of the one call. Every failure outside
 // the HTTP client's category passes through.
 template <class Client, class Call>
-auto call_once(Client& client, std::string_view service, Call call)
+auto with_client(Client& client, std::string_view service, Call call)
     -> boost::asio::awaitable<typename std::invoke_result_t<Call&, Client&>::value_type> {
   std::optional<typename std::invoke_result_t<Call&, Client&>::value_type> result;
   std::exception_ptr failure;
@@ -40,7 +40,7 @@ auto call_once(Client& client, std::string_view service, Call call)
   } catch (...) {
     failure = std::current_exception();
   }
-  co_await client.aclose();
+  co_await client.close();
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*result);
 }

@@ -40,7 +40,7 @@ asio::awaitable<http::Response> test_radarr(http::RequestContext& context) {
   auto body = context.body<RadarrTestRequest>();
   RadarrClient client(co_await asio::this_coro::executor, body.host, body.port, body.api_key,
                       body.base_url);
-  auto result = co_await routers::call_once(
+  auto result = co_await with_client(
       client, "Radarr", [](RadarrClient& radarr) { return radarr.test_connection(); });
   co_return http::json_response(http::Status::ok, result);
 }
@@ -49,7 +49,7 @@ asio::awaitable<http::Response> test_sonarr(http::RequestContext& context) {
   auto body = context.body<SonarrTestRequest>();
   SonarrClient client(co_await asio::this_coro::executor, body.host, body.port, body.api_key,
                       body.base_url);
-  bool connected = co_await routers::call_once(
+  bool connected = co_await with_client(
       client, "Sonarr", [](SonarrClient& sonarr) { return sonarr.test_connection(); });
   co_return http::json_response(http::Status::ok, ConnectionState{connected});
 }
@@ -57,7 +57,7 @@ asio::awaitable<http::Response> test_sonarr(http::RequestContext& context) {
 asio::awaitable<http::Response> test_plex(http::RequestContext& context) {
   auto body = context.body<PlexTestRequest>();
   PlexClient client(co_await asio::this_coro::executor, body.host, body.port, body.token);
-  bool connected = co_await routers::call_once(
+  bool connected = co_await with_client(
       client, "Plex", [](PlexClient& plex) { return plex.test_connection(); });
   co_return http::json_response(http::Status::ok, ConnectionState{connected});
 }

@@ -73,8 +73,8 @@ RadarrClient radarr_client(http::RequestContext& context, asio::any_io_executor 
 
 asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
   RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-  auto tags = co_await routers::call_once(client, "Radarr",
-                                          [](RadarrClient& radarr) { return radarr.get_tags(); });
+  auto tags = co_await with_client(client, "Radarr",
+                                   [](RadarrClient& radarr) { return radarr.get_tags(); });
   co_return http::json_response(http::Status::ok, tags);
 }
 
@@ -82,14 +82,14 @@ asio::awaitable<http::Response> get_movies(http::RequestContext& context) {
   return routers::cached_list(
       context, context.app.movie_cache, [&context]() -> asio::awaitable<std::vector<services::RadarrMovie>> {
         RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-        co_return co_await routers::call_once(client, "Radarr",
-                                              [](RadarrClient& radarr) { return radarr.get_movies(); });
+        co_return co_await with_client(client, "Radarr",
+                                       [](RadarrClient& radarr) { return radarr.get_movies(); });
       });
 }
 
 asio::awaitable<http::Response> get_multi_file_movies(http::RequestContext& context) {
   RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-  auto report = co_await routers::call_once(
+  auto report = co_await with_client(
       client, "Radarr", [](RadarrClient& radarr) -> asio::awaitable<std::vector<MultiFileMovie>> {
         http::ClientResponse response = co_await radarr.http().get("api/v3/movie");
         if (response.status != 200)

@@ -14,8 +14,8 @@ using services::PlexClient;
 asio::awaitable<http::Response> get_watched(http::RequestContext& context) {
   config::PlexConfig plex = context.app.config_store.load_config().plex;
   PlexClient client(co_await asio::this_coro::executor, plex.host, plex.port, plex.token);
-  auto watched = co_await routers::call_once(client, "Plex",
-                                             [](PlexClient& client) { return client.get_watched(); });
+  auto watched = co_await with_client(client, "Plex",
+                                      [](PlexClient& client) { return client.get_watched(); });
   co_return http::json_response(http::Status::ok, watched);
 }
 

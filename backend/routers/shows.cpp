@@ -30,22 +30,22 @@ asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
   return routers::cached_list(
       context, context.app.series_cache, [&context]() -> asio::awaitable<std::vector<services::SonarrSeries>> {
         SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
-        co_return co_await routers::call_once(client, "Sonarr",
-                                              [](SonarrClient& sonarr) { return sonarr.get_series(); });
+        co_return co_await with_client(client, "Sonarr",
+                                       [](SonarrClient& sonarr) { return sonarr.get_series(); });
       });
 }
 
 asio::awaitable<http::Response> get_show_tags(http::RequestContext& context) {
   SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
-  auto tags = co_await routers::call_once(client, "Sonarr",
-                                          [](SonarrClient& sonarr) { return sonarr.get_tags(); });
+  auto tags = co_await with_client(client, "Sonarr",
+                                   [](SonarrClient& sonarr) { return sonarr.get_tags(); });
   co_return http::json_response(http::Status::ok, tags);
 }
 
 asio::awaitable<http::Response> get_episodes(http::RequestContext& context) {
   std::int64_t series_id = context.path<SeriesPath>().series_id;
   SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
-  auto episodes = co_await routers::call_once(
+  auto episodes = co_await with_client(
       client, "Sonarr", [series_id](SonarrClient& sonarr) { return sonarr.get_episodes(series_id); });
   co_return http::json_response(http::Status::ok, episodes);
 }

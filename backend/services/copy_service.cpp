@@ -51,7 +51,7 @@ void run_on_copy_thread(std::shared_ptr<CopyJob> job, const asio::any_io_executo
         job->wake.cancel();
       });
     };
-    _copy_blocking(src, dest, total, hand_over, pacing);
+    copy_file_blocking(src, dest, total, hand_over, pacing);
   } catch (...) {
     result = failed(failure_text(std::current_exception()));
   }
@@ -65,8 +65,8 @@ void run_on_copy_thread(std::shared_ptr<CopyJob> job, const asio::any_io_executo
 
 }  // namespace
 
-void _copy_blocking(const std::string& src, const std::string& dest, std::int64_t total,
-                    const ProgressReport& progress_cb, const CopyPacing& pacing) {
+void copy_file_blocking(const std::string& src, const std::string& dest, std::int64_t total,
+                        const ProgressReport& progress_cb, const CopyPacing& pacing) {
   platform::FileReader source(src);
   platform::PartFileWriter target(dest);
   std::int64_t copied = 0;
@@ -108,7 +108,7 @@ asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src
     auto loop = co_await asio::this_coro::executor;
     job = std::make_shared<CopyJob>(loop);
     job->destination = std::move(destination);
-    asio::post(_executor, [job, loop, src, dest, total, pacing = pacing_]() mutable {
+    asio::post(copy_threads_, [job, loop, src, dest, total, pacing = pacing_]() mutable {
       run_on_copy_thread(std::move(job), loop, src, dest, total, pacing);
     });
 

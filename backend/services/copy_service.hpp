@@ -36,15 +36,15 @@ BOOST_DESCRIBE_STRUCT(CopyResult, (), (success, skipped, error))
 
 // Bytes copied between two chances of a progress report. Each chunk is on
 // the device by the time the next one is copied.
-inline constexpr std::int64_t CHUNK_SIZE = 16 * 1024 * 1024;
+inline constexpr std::int64_t kChunkSize = 16 * 1024 * 1024;
 // Least time between two progress reports of one copy.
-inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{500};
+inline constexpr std::chrono::milliseconds kProgressInterval{500};
 
 // How a copy moves through its file; tests use smaller steps than the
 // product's.
 struct CopyPacing {
-  std::int64_t chunk_size = CHUNK_SIZE;
-  std::chrono::steady_clock::duration progress_interval = PROGRESS_INTERVAL;
+  std::int64_t chunk_size = kChunkSize;
+  std::chrono::steady_clock::duration progress_interval = kProgressInterval;
 };
 
 // Awaited on the event loop for each progress report: bytes copied, total.
@@ -57,8 +57,8 @@ using ProgressReport = std::function<void(std::int64_t, std::int64_t)>;
 // after the last report, and with (total, total) once the file is in place.
 // Blocks; throws std::filesystem::filesystem_error on failure, making no
 // final report.
-void _copy_blocking(const std::string& src, const std::string& dest, std::int64_t total,
-                    const ProgressReport& progress_cb, const CopyPacing& pacing = {});
+void copy_file_blocking(const std::string& src, const std::string& dest, std::int64_t total,
+                        const ProgressReport& progress_cb, const CopyPacing& pacing = {});
 
 // One per process: it owns the copy threads. Used from one event loop; must
 // be destroyed before that loop (its destructor waits for the copies under
@@ -82,7 +82,7 @@ class CopyService {
  private:
   CopyPacing pacing_;
   std::shared_ptr<DestinationLocks> destination_locks_ = std::make_shared<DestinationLocks>();
-  boost::asio::thread_pool _executor{4};  // last, so that it is joined first
+  boost::asio::thread_pool copy_threads_{4};  // last, so that it is joined first
 };
 
 }  // namespace trovella::services

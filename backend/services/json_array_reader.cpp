@@ -141,7 +141,7 @@ class JsonArrayReader::Handler {
   bool on_comment(json::string_view, json::error_code&) { return true; }
 
   // Throws what was found while the answer was built, if anything.
-  void raise_fault() const {
+  void throw_fault() const {
     if (not_an_array_) throw MalformedAnswer(fmt::format("{}: the answer is not a JSON array", url_));
     if (each_failure_) std::rethrow_exception(each_failure_);
   }
@@ -277,7 +277,7 @@ void JsonArrayReader::finish() {
   if (parser_->syntax_error)
     throw MalformedAnswer(fmt::format("{}: the answer is not JSON: {}", parser_->parser.handler().url(),
                                       parser_->syntax_error.message()));
-  parser_->parser.handler().raise_fault();
+  parser_->parser.handler().throw_fault();
 }
 
 }  // namespace trovella::services

@@ -55,7 +55,7 @@ class LibraryClient {
   // 200. Throws http::ClientError, MalformedAnswer.
   boost::asio::awaitable<std::vector<Tag>> get_tags();
 
-  boost::asio::awaitable<void> aclose() { return http_.aclose(); }
+  boost::asio::awaitable<void> close() { return http_.close(); }
 
  private:
   http::HttpClient http_;

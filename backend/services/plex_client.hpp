@@ -1,8 +1,8 @@
 // PlexClient: the watch history of a Plex Media Server, gathered section by
 // section, as TMDB ids of watched movies and (TVDB id, season, episode) of
 // watched episodes. Best effort: whatever goes wrong, get_watched answers
-// what it could gather. Built per request and closed with aclose on every
-// path; every call is a GET.
+// what it could gather. Built per request and closed on every path; every
+// call is a GET.
 #ifndef TROVELLA_SERVICES_PLEX_CLIENT_HPP
 #define TROVELLA_SERVICES_PLEX_CLIENT_HPP
 
@@ -44,7 +44,7 @@ class PlexClient {
   // unlike `identity`, needs a valid token. Never throws.
   boost::asio::awaitable<bool> test_connection();
 
-  boost::asio::awaitable<void> aclose() { return http_.aclose(); }
+  boost::asio::awaitable<void> close() { return http_.close(); }
 
  private:
   struct Section {

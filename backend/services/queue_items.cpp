@@ -45,8 +45,8 @@ std::optional<std::int64_t> size_of(const std::string& path) {
 
 }  // namespace
 
-std::string _remap(std::string_view src_path, std::string_view remote_prefix,
-                   std::string_view local_prefix) {
+std::string remap_server_path(std::string_view src_path, std::string_view remote_prefix,
+                              std::string_view local_prefix) {
   if (remote_prefix.empty() || local_prefix.empty()) return std::string(src_path);
   std::string norm = with_slashes(src_path);
   std::string remote = std::string(without_trailing(with_slashes(remote_prefix), "/"));
@@ -63,9 +63,10 @@ std::string _remap(std::string_view src_path, std::string_view remote_prefix,
 }
 
 std::string source_path(const CopyItem& item, const QueueStartRequest& request) {
-  return is_movie(item)
-             ? _remap(item.src_path, request.radarr_remote_prefix, request.radarr_local_prefix)
-             : _remap(item.src_path, request.sonarr_remote_prefix, request.sonarr_local_prefix);
+  return is_movie(item) ? remap_server_path(item.src_path, request.radarr_remote_prefix,
+                                             request.radarr_local_prefix)
+                        : remap_server_path(item.src_path, request.sonarr_remote_prefix,
+                                             request.sonarr_local_prefix);
 }
 
 std::string destination_path(const CopyItem& item, bool preserve_structure) {

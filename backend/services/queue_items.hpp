@@ -54,8 +54,8 @@ BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
 // begins with the whole components of `remote_prefix` (either separator,
 // letter case ignored), that start becomes `local_prefix`; otherwise, or when
 // either prefix is empty, `src_path` comes back unchanged.
-std::string _remap(std::string_view src_path, std::string_view remote_prefix,
-                   std::string_view local_prefix);
+std::string remap_server_path(std::string_view src_path, std::string_view remote_prefix,
+                              std::string_view local_prefix);
 
 // The path at which `item` is read here: remapped with the Radarr prefixes
 // for movie items, the Sonarr prefixes for all others.

@@ -33,7 +33,7 @@ TEST(Remap, Table) {
       {"D:\\Other\\a.mkv", "D:\\Media", "/mnt/m", "D:\\Other\\a.mkv"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(_remap(c.src, c.remote, c.local), c.expected)
+    EXPECT_EQ(remap_server_path(c.src, c.remote, c.local), c.expected)
         << c.src << " | " << c.remote << " | " << c.local;
 }
 

@@ -61,7 +61,7 @@ asio::awaitable<std::vector<RadarrMovie>> RadarrClient::get_movies() {
                       std::move(movie.movieFile.quality.quality.name), poster_url(movie.images)});
   };
   http::ClientResponse response = co_await get_array<MovieFileCheck, Movie>(http(), "api/v3/movie", {}, add);
-  response.raise_for_status();
+  response.throw_unless_success();
   co_return movies;
 }
 

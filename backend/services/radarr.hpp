@@ -1,6 +1,6 @@
 // RadarrClient: the movies of a Radarr server (API v3) that have a file, its
-// tags, and a connection test. Built per request and closed with aclose on
-// every path; every call is a GET.
+// tags, and a connection test. Built per request and closed on every path;
+// every call is a GET.
 #ifndef TROVELLA_SERVICES_RADARR_HPP
 #define TROVELLA_SERVICES_RADARR_HPP
 

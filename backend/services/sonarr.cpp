@@ -89,7 +89,7 @@ asio::awaitable<std::vector<SonarrSeries>> SonarrClient::get_series() {
                       std::move(series.tags), series.runtime, std::move(seasons)});
   };
   http::ClientResponse response = co_await get_array<Series>(http(), "api/v3/series", {}, add);
-  response.raise_for_status();
+  response.throw_unless_success();
   co_return result;
 }
 
@@ -106,7 +106,7 @@ asio::awaitable<std::vector<SonarrEpisode>> SonarrClient::get_episodes(std::int6
   http::QueryParams query{{"seriesId", std::to_string(series_id)}, {"includeEpisodeFile", "true"}};
   http::ClientResponse response =
       co_await get_array<EpisodeFileCheck, Episode>(http(), "api/v3/episode", std::move(query), add);
-  response.raise_for_status();
+  response.throw_unless_success();
   co_return episodes;
 }
 

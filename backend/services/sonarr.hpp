@@ -1,7 +1,7 @@
 // SonarrClient: the series of a Sonarr server (API v3) that have a regular
 // season with files, the episodes with files of one series, its tags, and a
-// connection test. Built per request and closed with aclose on every path;
-// every call is a GET.
+// connection test. Built per request and closed on every path; every call
+// is a GET.
 #ifndef TROVELLA_SERVICES_SONARR_HPP
 #define TROVELLA_SERVICES_SONARR_HPP
 

@@ -33,8 +33,8 @@ bool is_video_file(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.find_first_not_of('.') >= dot) return false;
   std::string extension = records::lower_ascii(name.substr(dot));
-  return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), extension) !=
-         VIDEO_EXTENSIONS.end();
+  return std::find(kVideoExtensions.begin(), kVideoExtensions.end(), extension) !=
+         kVideoExtensions.end();
 }
 
 void walk_folders(const fs::path& root, const std::function<void(const Folder&)>& visit) {

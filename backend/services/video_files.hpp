@@ -14,11 +14,11 @@
 
 namespace trovella::services {
 
-inline constexpr std::array<std::string_view, 7> VIDEO_EXTENSIONS{".avi", ".m4v", ".mkv", ".mov",
+inline constexpr std::array<std::string_view, 7> kVideoExtensions{".avi", ".m4v", ".mkv", ".mov",
                                                                   ".mp4", ".ts",  ".wmv"};
 
 // True when the name's extension (from its last dot, dots that start the
-// name not counting), in any letter case, is one of VIDEO_EXTENSIONS.
+// name not counting), in any letter case, is one of kVideoExtensions.
 bool is_video_file(std::string_view name);
 
 // One folder of the tree, as the walk meets it.

@@ -28,7 +28,7 @@ auto call_client(Call call, const Args&... args) {
                            -> decltype(call(std::declval<Client&>())) {
     Client client(executor, args...);
     auto result = co_await call(client);
-    co_await client.aclose();
+    co_await client.close();
     co_return result;
   });
 }
