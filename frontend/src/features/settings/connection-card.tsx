@@ -1,13 +1,13 @@
 import { useState } from "react";
 import { errorText } from "../../lib/errors";
 import { settingsStore, useSettings } from "../../stores/settings-store";
-import type { ConnectionCardSpec } from "./connection-fields";
+import type { ConnectionCardFields } from "./connection-fields";
 import { ConnectionStatus, type TestStatus } from "./connection-status";
 import { TextField } from "./text-field";
 
 /** The fields of one media server and a test of them as typed, saved or not. */
-export function ConnectionCard({ spec }: { spec: ConnectionCardSpec }) {
-  const values = useSettings((s) => s.config[spec.section]) as Record<string, string | number | undefined>;
+export function ConnectionCard({ card }: { card: ConnectionCardFields }) {
+  const values = useSettings((s) => s.config[card.section]) as Record<string, string | number | undefined>;
   const editSetting = useSettings((s) => s.editSetting);
   const [status, setStatus] = useState<TestStatus>("untested");
   const [error, setError] = useState<string | null>(null);
@@ -16,7 +16,7 @@ export function ConnectionCard({ spec }: { spec: ConnectionCardSpec }) {
     setStatus("testing");
     setError(null);
     try {
-      const result = await spec.test(settingsStore.getState().config);
+      const result = await card.test(settingsStore.getState().config);
       setStatus(result.connected ? "connected" : "failed");
       if (!result.connected && result.error) setError(result.error);
     } catch (failure) {
@@ -27,19 +27,19 @@ export function ConnectionCard({ spec }: { spec: ConnectionCardSpec }) {
 
   return (
     <section
-      aria-label={spec.title}
+      aria-label={card.title}
       className="mb-5 overflow-hidden rounded-xl border border-divider bg-card"
     >
       <div className="flex items-center gap-3 border-b border-divider px-5 py-4">
-        <span className="text-xl">{spec.icon}</span>
+        <span className="text-xl">{card.icon}</span>
         <div className="min-w-0 flex-1">
-          <div className="text-sm font-semibold">{spec.title}</div>
-          <div className="text-xs text-ink-5">{spec.subtitle}</div>
+          <div className="text-sm font-semibold">{card.title}</div>
+          <div className="text-xs text-ink-5">{card.subtitle}</div>
         </div>
         <ConnectionStatus status={status} />
       </div>
       <div className="flex flex-col gap-3 px-5 py-4">
-        {spec.fields.map((field) => (
+        {card.fields.map((field) => (
           <TextField
             key={field.key}
             tone="well"
@@ -48,7 +48,7 @@ export function ConnectionCard({ spec }: { spec: ConnectionCardSpec }) {
             placeholder={field.placeholder}
             secret={field.secret}
             hint={field.hint}
-            onChange={(text) => editSetting(spec.section, field.key as never, text as never)}
+            onChange={(text) => editSetting(card.section, field.key as never, text as never)}
           />
         ))}
       </div>

@@ -11,7 +11,7 @@ export type ConnectionField = {
   hint?: string;
 };
 
-export type ConnectionCardSpec = {
+export type ConnectionCardFields = {
   section: ConnectionSection;
   title: string;
   icon: string;
@@ -31,7 +31,7 @@ const serviceFields = (defaultPort: string, baseUrl: string): ConnectionField[] 
   { key: "base_url", label: "Base URL (optional)", placeholder: baseUrl },
 ];
 
-export const CONNECTION_CARDS: readonly ConnectionCardSpec[] = [
+export const CONNECTION_CARDS: readonly ConnectionCardFields[] = [
   {
     section: "plex",
     title: "Plex Media Server",

@@ -65,7 +65,7 @@ export function SettingsScreen() {
       <SectionList />
       <div className="min-w-0 max-w-2xl flex-1 overflow-y-auto p-6">
         {section === "connections" ? (
-          CONNECTION_CARDS.map((spec) => <ConnectionCard key={spec.section} spec={spec} />)
+          CONNECTION_CARDS.map((card) => <ConnectionCard key={card.section} card={card} />)
         ) : (
           <StorageSection />
         )}
