@@ -2,6 +2,7 @@
 
 #include "http/gzip.hpp"
 #include "log/log.hpp"
+#include "records/text_case.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -21,7 +22,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <list>
 
 namespace trovella::http {
@@ -87,17 +87,11 @@ bool is_bad_ipv4(std::string_view host) {
   }
 }
 
-std::string lower_trimmed(std::string_view text) {
-  std::string result;
-  for (char c : text)
-    if (c != ' ' && c != '\t') result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
 // The gzip inflater an answer needs; none for an answer sent as it is.
 // Throws ClientError for an encoding that cannot be undone.
 std::unique_ptr<GzipInflater> decoder_for(std::string_view content_encoding, std::string_view url) {
-  std::string encoding = lower_trimmed(content_encoding);
+  std::string encoding = records::lower_ascii(content_encoding);
+  std::erase_if(encoding, [](char c) { return c == ' ' || c == '\t'; });
   if (encoding.empty() || encoding == "identity") return nullptr;
   if (encoding == "gzip" || encoding == "x-gzip") return std::make_unique<GzipInflater>();
   throw ClientError(

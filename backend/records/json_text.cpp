@@ -1,5 +1,7 @@
 #include "records/json_text.hpp"
 
+#include "records/utf8.hpp"
+
 #include <boost/json.hpp>
 
 #include <fmt/format.h>
@@ -10,20 +12,21 @@ namespace {
 
 namespace json = boost::json;
 
-// Decodes one UTF-8 sequence starting at s[i]; Boost.JSON only holds valid UTF-8.
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t cp = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra && i + 1 < s.size(); ++k) cp = (cp << 6) | (byte(++i) & 0x3F);
-  return cp;
-}
-
 void append_escaped(std::string& out, std::string_view s) {
   out += '"';
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      char32_t cp = next_utf8(s, i);
+      if (cp > 0xFFFF) {
+        cp -= 0x10000;
+        out += fmt::format("\\u{:04x}\\u{:04x}", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
+      } else {
+        out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+      }
+      continue;
+    }
+    ++i;
     switch (c) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;
@@ -34,19 +37,8 @@ void append_escaped(std::string& out, std::string_view s) {
       case '\t': out += "\\t"; continue;
       default: break;
     }
-    if (c < 0x20) {
-      out += fmt::format("\\u{:04x}", c);
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char32_t cp = decode_utf8(s, i);
-      if (cp > 0xFFFF) {
-        cp -= 0x10000;
-        out += fmt::format("\\u{:04x}\\u{:04x}", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
-      } else {
-        out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
-      }
-    }
+    if (c < 0x20) out += fmt::format("\\u{:04x}", c);
+    else out += static_cast<char>(c);
   }
   out += '"';
 }
