@@ -1,14 +1,12 @@
 import { episodeKey } from "./episode-key";
-import { episodeItemId } from "./disk-state";
 import { seasonCode, episodeCode } from "./format";
+import { episodeItemId, movieItemId } from "./item-ids";
 import { pathTail } from "./paths";
 import type { CopyItem, Episode, Movie, QueuedSeason, QueueStartRequest, StorageConfig } from "./types";
 
 // Copy items name the file on the server and where it goes. The relative path
 // keeps the server's layout below the destination: movie folder and file for a
 // movie, series folder, season folder and file for an episode.
-
-export const movieItemId = (movie: Movie) => `movie-${movie.id}`;
 
 const episodeLabel = (episode: Episode) => seasonCode(episode.seasonNumber) + episodeCode(episode.episodeNumber);
 

@@ -1,7 +1,8 @@
 import { useRef } from "react";
 import { useDiskFigures } from "../../hooks/use-disk-figures";
-import { buildQueueRequest, movieItemId, queueSize } from "../../lib/copy-items";
+import { buildQueueRequest, queueSize } from "../../lib/copy-items";
 import { fmtSize } from "../../lib/format";
+import { movieItemId } from "../../lib/item-ids";
 import { appStore, useAppStore } from "../../stores/app-store";
 import { settingsStore, useSettings } from "../../stores/settings-store";
 import { QueueFooter } from "./queue-footer";

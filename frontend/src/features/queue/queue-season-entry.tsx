@@ -1,6 +1,7 @@
 import { cn } from "../../lib/cn";
-import { diskState, episodeItemId } from "../../lib/disk-state";
+import { diskState } from "../../lib/disk-state";
 import { episodeCode } from "../../lib/format";
+import { episodeItemId } from "../../lib/item-ids";
 import type { Episode, QueuedSeason } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
 import type { ProgressEntry, ProgressMap } from "./event-stream";

@@ -1,7 +1,7 @@
 import { ProgressBar } from "../../components/ui/progress-bar";
-import { episodeItemId } from "../../lib/disk-state";
 import { episodeKey } from "../../lib/episode-key";
 import { episodeCode, fmtDuration } from "../../lib/format";
+import { episodeItemId } from "../../lib/item-ids";
 import type { Episode } from "../../lib/types";
 
 type SeasonDetailsProps = {
