@@ -22,7 +22,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <list>
+#include <stdexcept>
 
 namespace trovella::http {
 
@@ -42,36 +42,6 @@ constexpr urls::grammar::lut_chars kPathChars = urls::pchars + urls::grammar::lu
 std::shared_ptr<spdlog::logger> client_log() {
   static auto logger = log::get("http_client");
   return logger;
-}
-
-struct Connection {
-  // Beast reads no more than the buffer has room for, 512 bytes at the
-  // least: without room made first, a large answer takes thousands of reads.
-  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {
-    buffer.reserve(64 * 1024);
-  }
-  beast::tcp_stream stream;
-  beast::flat_buffer buffer;
-};
-
-void shut(Connection& connection) {
-  boost::system::error_code ignored;
-  connection.stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  connection.stream.socket().close(ignored);
-}
-
-// Whether a pooled connection can carry another request: still open, and
-// since its last answer the server has neither sent anything nor closed it.
-bool still_usable(Connection& connection) {
-  tcp::socket& socket = connection.stream.socket();
-  if (!socket.is_open() || connection.buffer.size() != 0) return false;
-  boost::system::error_code ec;
-  socket.non_blocking(true, ec);
-  char byte;
-  socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, ec);
-  boost::system::error_code ignored;
-  socket.non_blocking(false, ignored);
-  return ec == asio::error::would_block;
 }
 
 // Four dot-separated numbers that URL grammar took for a name because they
@@ -108,65 +78,41 @@ std::unique_ptr<GzipInflater> decoder_for(std::string_view content_encoding, std
 
 }  // namespace
 
-class HttpClient::Pool {
- public:
-  Pool(asio::any_io_executor executor, std::string_view base_address, HeaderList headers,
-       ClientTimeouts timeouts, std::size_t max_connections);
-  ~Pool() { close(); }
+struct HttpClient::Connection {
+  // Beast reads no more than the buffer has room for, 512 bytes at the
+  // least: without room made first, a large answer takes thousands of reads.
+  explicit Connection(const asio::any_io_executor& executor) : stream(executor) {
+    buffer.reserve(64 * 1024);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    boost::system::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream.socket().close(ignored);
+  }
 
-  std::string target(std::string_view path, const QueryParams& query) const;
-  const std::string& origin() const { return origin_; }
-  // A failure of `reader` is left in `reader_failure`.
-  asio::awaitable<ClientResponse> send(std::string target, BodyReader* reader,
-                                       std::exception_ptr& reader_failure);
-  void close();
+  // Whether the connection can carry another request: still open, and since
+  // its last answer the server has neither sent anything nor closed it.
+  bool still_usable() {
+    tcp::socket& socket = stream.socket();
+    if (!socket.is_open() || buffer.size() != 0) return false;
+    boost::system::error_code ec;
+    socket.non_blocking(true, ec);
+    char byte;
+    socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, ec);
+    boost::system::error_code ignored;
+    socket.non_blocking(false, ignored);
+    return ec == asio::error::would_block;
+  }
 
- private:
-  // A connection taken from the pool; it goes back when the lease ends,
-  // into the idle list only when kept.
-  class Lease {
-   public:
-    Lease(Pool& pool, std::unique_ptr<Connection> connection)
-        : pool_(&pool), connection_(std::move(connection)) {}
-    Lease(Lease&&) noexcept = default;
-    Lease& operator=(Lease&&) = delete;
-    ~Lease() {
-      if (connection_) pool_->release(std::move(connection_), reusable_);
-    }
-    Connection& operator*() { return *connection_; }
-    void keep() { reusable_ = true; }
-
-   private:
-    Pool* pool_;
-    std::unique_ptr<Connection> connection_;
-    bool reusable_ = false;
-  };
-
-  asio::awaitable<Lease> acquire();
-  void release(std::unique_ptr<Connection> connection, bool reusable);
-  asio::awaitable<void> connect(Connection& connection);
-
-  asio::any_io_executor executor_;
-  std::string origin_;     // "http://host:port", for addresses in logs and failures
-  std::string host_;       // what the resolver looks up
-  std::string service_;    // the port
-  std::string host_header_;
-  std::string base_path_;  // ends in "/"
-  HeaderList headers_;
-  ClientTimeouts timeouts_;
-  std::size_t max_connections_;
-  std::vector<std::unique_ptr<Connection>> idle_;
-  std::size_t open_ = 0;  // idle and leased
-  std::list<asio::steady_timer*> waiters_;
-  bool closed_ = false;
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
 };
 
-HttpClient::Pool::Pool(asio::any_io_executor executor, std::string_view base_address,
-                       HeaderList headers, ClientTimeouts timeouts, std::size_t max_connections)
-    : executor_(std::move(executor)),
-      headers_(std::move(headers)),
-      timeouts_(timeouts),
-      max_connections_(max_connections) {
+HttpClient::HttpClient(asio::any_io_executor executor, std::string_view base_address,
+                       HeaderList default_headers, ClientTimeouts timeouts)
+    : executor_(std::move(executor)), headers_(std::move(default_headers)), timeouts_(timeouts) {
   auto parsed = urls::parse_absolute_uri(base_address);
   if (!parsed)
     throw InvalidAddress(fmt::format("Invalid address '{}': {}", base_address, parsed.error().message()));
@@ -189,7 +135,9 @@ HttpClient::Pool::Pool(asio::any_io_executor executor, std::string_view base_add
   if (!base_path_.ends_with('/')) base_path_ += '/';
 }
 
-std::string HttpClient::Pool::target(std::string_view path, const QueryParams& query) const {
+HttpClient::~HttpClient() = default;
+
+std::string HttpClient::target(std::string_view path, const QueryParams& query) const {
   while (path.starts_with('/')) path.remove_prefix(1);
   std::string target = base_path_ + urls::encode(path, kPathChars);
   char separator = '?';
@@ -203,53 +151,11 @@ std::string HttpClient::Pool::target(std::string_view path, const QueryParams& q
   return target;
 }
 
-asio::awaitable<HttpClient::Pool::Lease> HttpClient::Pool::acquire() {
-  if (closed_) throw std::logic_error("request on a closed HTTP client");
-  auto deadline = std::chrono::steady_clock::now() + timeouts_.pool;
-  for (;;) {
-    while (!idle_.empty()) {
-      std::unique_ptr<Connection> connection = std::move(idle_.back());
-      idle_.pop_back();
-      if (still_usable(*connection)) co_return Lease(*this, std::move(connection));
-      shut(*connection);
-      --open_;
-    }
-    if (open_ < max_connections_) {
-      ++open_;
-      co_return Lease(*this, std::make_unique<Connection>(executor_));
-    }
-    if (std::chrono::steady_clock::now() >= deadline)
-      throw ClientError(fmt::format("Timed out waiting for a free connection to {}", origin_));
-    // Woken early by release(); the loop then looks again.
-    asio::steady_timer wake(executor_, deadline);
-    auto waiting = waiters_.insert(waiters_.end(), &wake);
-    struct Unlist {
-      std::list<asio::steady_timer*>& list;
-      std::list<asio::steady_timer*>::iterator at;
-      ~Unlist() { list.erase(at); }
-    } unlist{waiters_, waiting};
-    co_await wake.async_wait(kNoThrow);
-  }
+std::string HttpClient::url(std::string_view path, const QueryParams& query) const {
+  return origin_ + target(path, query);
 }
 
-void HttpClient::Pool::release(std::unique_ptr<Connection> connection, bool reusable) {
-  if (reusable && !closed_) {
-    idle_.push_back(std::move(connection));
-  } else {
-    shut(*connection);
-    --open_;
-  }
-  if (!waiters_.empty()) waiters_.front()->cancel();
-}
-
-void HttpClient::Pool::close() {
-  closed_ = true;
-  for (auto& connection : idle_) shut(*connection);
-  open_ -= idle_.size();
-  idle_.clear();
-}
-
-asio::awaitable<void> HttpClient::Pool::connect(Connection& connection) {
+asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect() {
   auto deadline = std::chrono::steady_clock::now() + timeouts_.connect;
   tcp::resolver resolver(executor_);
   asio::steady_timer timer(executor_, deadline);
@@ -260,20 +166,24 @@ asio::awaitable<void> HttpClient::Pool::connect(Connection& connection) {
   if (resolve_error)
     throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, resolve_error.message()));
 
-  connection.stream.expires_at(deadline);
-  auto [connect_error, endpoint] = co_await connection.stream.async_connect(endpoints, kNoThrow);
+  auto connection = std::make_unique<Connection>(executor_);
+  connection->stream.expires_at(deadline);
+  auto [connect_error, endpoint] = co_await connection->stream.async_connect(endpoints, kNoThrow);
   if (connect_error == beast::error::timeout)
     throw ClientError(fmt::format("Timed out connecting to {}", origin_));
   if (connect_error)
     throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, connect_error.message()));
+  co_return connection;
 }
 
-asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyReader* reader,
-                                                       std::exception_ptr& reader_failure) {
+asio::awaitable<ClientResponse> HttpClient::send(const std::string& target, BodyReader* reader,
+                                                 std::exception_ptr& reader_failure) {
   std::string url = origin_ + target;
-  Lease lease = co_await acquire();
-  Connection& connection = *lease;
-  if (!connection.stream.socket().is_open()) co_await connect(connection);
+  // The connection is this request's until the answer is read out; it goes
+  // back to idle_ only when the server keeps it, and is closed on every other
+  // path.
+  std::unique_ptr<Connection> connection = std::move(idle_);
+  if (!connection || !connection->still_usable()) connection = co_await connect();
 
   bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
   request.set(bhttp::field::host, host_header_);
@@ -282,16 +192,17 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
   request.set(bhttp::field::accept_encoding, "gzip");
   for (const auto& [name, value] : headers_) request.set(name, value);
 
-  connection.stream.expires_after(timeouts_.write);
-  auto [write_error, written] = co_await bhttp::async_write(connection.stream, request, kNoThrow);
+  beast::tcp_stream& stream = connection->stream;
+  stream.expires_after(timeouts_.write);
+  auto [write_error, written] = co_await bhttp::async_write(stream, request, kNoThrow);
   if (write_error) fail(write_error, "sending the request to", url);
 
   bhttp::response_parser<bhttp::buffer_body> parser;
   parser.body_limit(boost::none);
   auto read_some = [&]() -> asio::awaitable<void> {
-    connection.stream.expires_after(timeouts_.read);
+    stream.expires_after(timeouts_.read);
     auto [read_error, read] =
-        co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, kNoThrow);
+        co_await bhttp::async_read_some(stream, connection->buffer, parser, kNoThrow);
     if (read_error && read_error != bhttp::error::need_buffer)
       fail(read_error, "reading the answer from", url);
   };
@@ -336,7 +247,7 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
       throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
     }
   }
-  connection.stream.expires_never();
+  stream.expires_never();
   if (reader_failure) co_return response;  // the connection is closed: the answer was not read out
 
   if (inflater) {
@@ -347,7 +258,7 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
       throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
     }
   }
-  if (message.keep_alive()) lease.keep();
+  if (message.keep_alive()) idle_ = std::move(connection);
   if (reader) {
     try {
       reader->finish();
@@ -358,25 +269,21 @@ asio::awaitable<ClientResponse> HttpClient::Pool::send(std::string target, BodyR
   co_return response;
 }
 
-HttpClient::HttpClient(asio::any_io_executor executor, std::string_view base_address,
-                       HeaderList default_headers, ClientTimeouts timeouts,
-                       std::size_t max_connections)
-    : pool_(std::make_unique<Pool>(std::move(executor), base_address, std::move(default_headers),
-                                   timeouts, max_connections)) {}
-
-HttpClient::~HttpClient() = default;
-
-std::string HttpClient::url(std::string_view path, const QueryParams& query) const {
-  return pool_->origin() + pool_->target(path, query);
-}
-
 asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams query,
                                                 BodyReader* reader) {
-  std::string target = pool_->target(path, query);
-  std::string url = pool_->origin() + target;
+  if (closed_) throw std::logic_error("request on a closed HTTP client");
+  if (busy_) throw std::logic_error("a second request on an HTTP client while one is under way");
+  busy_ = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{busy_};
+
+  std::string request_target = target(path, query);
+  std::string url = origin_ + request_target;
   std::exception_ptr reader_failure;
   try {
-    ClientResponse response = co_await pool_->send(std::move(target), reader, reader_failure);
+    ClientResponse response = co_await send(request_target, reader, reader_failure);
     client_log()->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", url, response.status,
                        response.reason);
     if (reader_failure) std::rethrow_exception(reader_failure);
@@ -389,7 +296,8 @@ asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams qu
 }
 
 asio::awaitable<void> HttpClient::close() {
-  pool_->close();
+  closed_ = true;
+  idle_.reset();
   co_return;
 }
 

@@ -1,8 +1,10 @@
-// The outgoing HTTP client: a pool of connections to one server, used from
-// the event loop with coroutines. Every request is a GET joined to the base
-// address; the default headers go with each. Connecting, each read, each
-// write and waiting for a free pooled connection have time-outs of their own;
-// there is no retry, and a redirect is an answer like any other. Answers
+// The outgoing HTTP client: one keep-alive connection to one server, used
+// from the event loop with coroutines, one request at a time. The connection
+// is opened by the first request and carries the next ones while the server
+// keeps it; one the server has closed or ends is replaced by a new one.
+// Every request is a GET joined to the base address; the default headers go
+// with each. Connecting, each read and each write have time-outs of their
+// own; there is no retry, and a redirect is an answer like any other. Answers
 // compressed with gzip are inflated. Each request writes one INFO line to the
 // log "http_client" naming the method, the address and the status (headers,
 // which carry the keys, are never logged).
@@ -18,6 +20,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +33,9 @@ struct ClientTimeouts {
   std::chrono::milliseconds connect;
   std::chrono::milliseconds read;   // for each read, not for the whole answer
   std::chrono::milliseconds write;  // for each write
-  std::chrono::milliseconds pool;   // waiting for a free pooled connection
 
   static constexpr ClientTimeouts all(std::chrono::milliseconds each) {
-    return {each, each, each, each};
+    return {each, each, each};
   }
 };
 
@@ -49,7 +51,7 @@ class HttpClient {
   // is not a valid http address (this includes a port above 65535 and a
   // dotted host that is not a valid IPv4 address). Nothing is sent yet.
   HttpClient(boost::asio::any_io_executor executor, std::string_view base_address,
-             HeaderList default_headers, ClientTimeouts timeouts, std::size_t max_connections = 10);
+             HeaderList default_headers, ClientTimeouts timeouts);
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
   ~HttpClient();
@@ -62,16 +64,33 @@ class HttpClient {
   // `reader`, the body of an answer from 200 to 299 goes to it as it arrives
   // and the response's body stays empty; a failure of the reader stops the
   // reading and comes out of get as it is (after the log line). Throws
-  // ClientError.
+  // ClientError. REQUIRES: no other request of this client is under way.
   boost::asio::awaitable<ClientResponse> get(std::string path, QueryParams query = {},
                                              BodyReader* reader = nullptr);
 
-  // Closes the pool and its connections; called once, after the last request.
+  // Closes the connection; called once, after the last request.
   boost::asio::awaitable<void> close();
 
  private:
-  class Pool;
-  std::unique_ptr<Pool> pool_;
+  struct Connection;
+  // The request's path and query below the base path, encoded.
+  std::string target(std::string_view path, const QueryParams& query) const;
+  boost::asio::awaitable<std::unique_ptr<Connection>> connect();
+  // A failure of `reader` is left in `reader_failure`.
+  boost::asio::awaitable<ClientResponse> send(const std::string& target, BodyReader* reader,
+                                              std::exception_ptr& reader_failure);
+
+  boost::asio::any_io_executor executor_;
+  std::string origin_;     // "http://host:port", for addresses in logs and failures
+  std::string host_;       // what the resolver looks up
+  std::string service_;    // the port
+  std::string host_header_;
+  std::string base_path_;  // ends in "/"
+  HeaderList headers_;
+  ClientTimeouts timeouts_;
+  std::unique_ptr<Connection> idle_;  // kept from the last answer; none before the first
+  bool busy_ = false;                 // a request is under way
+  bool closed_ = false;
 };
 
 }  // namespace trovella::http

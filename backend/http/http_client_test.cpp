@@ -5,22 +5,34 @@
 #include "testing/run_coroutine.hpp"
 #include "testing/test_backend.hpp"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace trovella::http {
 namespace {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
 using namespace std::chrono_literals;
-using asio::experimental::awaitable_operators::operator&&;
+using asio::ip::tcp;
 using sample::Fault;
 using sample::SampleServer;
 using testing::run_coroutine;
 
 constexpr ClientTimeouts kShort = ClientTimeouts::all(300ms);
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 SampleServer::Handler echo_path() {
   return [](const sample::ReceivedRequest& request) {
@@ -153,28 +165,65 @@ TEST(HttpClient, TransportFailuresAreClientErrorsWithinTheirTimeOuts) {
   }
 }
 
-TEST(HttpClient, WaitsForAFreeConnectionOnlyUntilThePoolTimeOut) {
-  SampleServer server(echo_path());
-  server.set_fault("/slow", Fault{.delay = 1s});
-  unsigned slow_status = 0;
-  std::string fast_failure;
-  run_coroutine([&](asio::any_io_executor executor) -> asio::awaitable<void> {
-    HttpClient client(executor, server.address(), {}, {5s, 5s, 5s, 200ms}, 1);
-    auto slow = [&]() -> asio::awaitable<void> { slow_status = (co_await client.get("slow")).status; };
-    auto fast = [&]() -> asio::awaitable<void> {
-      asio::steady_timer pause(executor, 50ms);
-      co_await pause.async_wait(asio::use_awaitable);
-      try {
-        co_await client.get("fast");
-      } catch (const ClientError& e) {
-        fast_failure = e.what();
+// A server that answers every request "ok" and counts the connections it
+// accepts, one at a time. After `answers` answers on a connection it closes
+// it: saying so in the last answer ("Connection: close") when `announced`,
+// else without a word, as servers drop connections that sat idle.
+struct ClosingServer {
+  int answers;
+  bool announced;
+  int connections = 0;
+
+  asio::awaitable<void> serve(tcp::acceptor& acceptor) {
+    for (;;) {
+      auto [accept_error, socket] = co_await acceptor.async_accept(kNoThrow);
+      if (accept_error) co_return;
+      ++connections;
+      beast::flat_buffer buffer;
+      for (int answered = 1; answered <= answers; ++answered) {
+        bhttp::request<bhttp::empty_body> request;
+        auto [read_error, read] = co_await bhttp::async_read(socket, buffer, request, kNoThrow);
+        if (read_error) break;
+        bhttp::response<bhttp::string_body> answer{bhttp::status::ok, 11, "ok"};
+        answer.keep_alive(!(announced && answered == answers));
+        answer.prepare_payload();
+        co_await bhttp::async_write(socket, answer, kNoThrow);
       }
-    };
-    co_await (slow() && fast());
-    co_await client.close();
-  });
-  EXPECT_EQ(slow_status, 200u);
-  EXPECT_EQ(fast_failure, "Timed out waiting for a free connection to " + server.address());
+    }
+  }
+};
+
+TEST(HttpClient, KeepsOneConnectionWhileTheServerDoes) {
+  struct Case {
+    ClosingServer server;
+    int connections;
+  };
+  Case cases[] = {
+      {{.answers = 100, .announced = false}, 1},
+      {{.answers = 1, .announced = true}, 3},
+      {{.answers = 1, .announced = false}, 3},
+      {{.answers = 2, .announced = false}, 2},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} answers, announced {}", c.server.answers, c.server.announced));
+    std::vector<unsigned> statuses;
+    run_coroutine([&](asio::any_io_executor executor) -> asio::awaitable<void> {
+      tcp::acceptor acceptor(executor, {asio::ip::make_address("127.0.0.1"), 0});
+      asio::co_spawn(executor, c.server.serve(acceptor), asio::detached);
+      HttpClient client(executor, fmt::format("http://127.0.0.1:{}", acceptor.local_endpoint().port()),
+                        {}, kShort);
+      for (int i = 0; i < 3; ++i) {
+        // Time for a close to arrive, as between the calls of a route.
+        asio::steady_timer pause(executor, 50ms);
+        co_await pause.async_wait(asio::use_awaitable);
+        statuses.push_back((co_await client.get("x")).status);
+      }
+      co_await client.close();
+      acceptor.close();
+    });
+    EXPECT_EQ(statuses, (std::vector<unsigned>{200, 200, 200}));
+    EXPECT_EQ(c.server.connections, c.connections);
+  }
 }
 
 TEST(HttpClient, LogsOneLinePerRequestWithoutItsHeaders) {

@@ -1,5 +1,5 @@
 // What the Radarr and Sonarr clients share: both speak version 3 of the same
-// kind of API. A pool towards http://host:port plus the base URL, the API key
+// kind of API. A connection to http://host:port plus the base URL, the API key
 // in the X-Api-Key header of every request, the tag list, and the poster
 // choice among an item's images.
 #ifndef TROVELLA_SERVICES_LIBRARY_CLIENT_HPP
@@ -37,7 +37,7 @@ BOOST_DESCRIBE_STRUCT(Image, (), (coverType, remoteUrl))
 // entries are not looked at. Nothing when there is no poster.
 std::optional<std::string> poster_url(const std::vector<Image>& images);
 
-// The whole pool, every operation and failure as HttpClient says.
+// Every operation and failure as HttpClient says.
 class LibraryClient {
  public:
   static constexpr http::ClientTimeouts kTimeouts = http::ClientTimeouts::all(std::chrono::seconds(30));
@@ -48,7 +48,7 @@ class LibraryClient {
                 std::string api_key, std::string_view base_url = "",
                 http::ClientTimeouts timeouts = kTimeouts);
 
-  // The pool itself, for requests of the caller's own.
+  // The HTTP client itself, for requests of the caller's own.
   http::HttpClient& http() { return http_; }
 
   // The server's tags; an empty list when the server answers anything but
