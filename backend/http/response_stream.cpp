@@ -7,14 +7,13 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <fmt/format.h>
-
 #include <array>
-#include <sstream>
 
 namespace trovella::http {
 
@@ -22,8 +21,6 @@ namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
 using namespace asio::experimental::awaitable_operators;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kLastChunk = "0\r\n\r\n";
 
 // Shared with the coroutine that reads the connection while the answer is
 // sent, which may outlive the stream by one completion.
@@ -71,11 +68,10 @@ asio::awaitable<void> ResponseStream::closed() {
   co_await watch->gone_signal.async_wait(kNoThrow);
 }
 
-asio::awaitable<bool> ResponseStream::write(std::vector<asio::const_buffer> buffers) {
+asio::awaitable<bool> ResponseStream::write(Writing writing) {
   if (watch_->gone) co_return false;
   asio::steady_timer deadline(socket_.get_executor(), kWriteTimeout);
-  auto outcome = co_await (asio::async_write(socket_, buffers, kNoThrow) ||
-                           deadline.async_wait(kNoThrow));
+  auto outcome = co_await (std::move(writing) || deadline.async_wait(kNoThrow));
   if (outcome.index() == 1 || std::get<0>(std::get<0>(outcome))) {
     watch_->mark_gone();
     co_return false;
@@ -92,24 +88,22 @@ asio::awaitable<bool> ResponseStream::start(Status status, std::string_view cont
   head.set(bhttp::field::content_type, content_type);
   head.chunked(true);
   head.keep_alive(false);
-  std::ostringstream text;
-  text << head.base();
-  std::string bytes = std::move(text).str();
-  std::vector<asio::const_buffer> buffers{asio::buffer(bytes)};
-  co_return co_await write(std::move(buffers));
+  bhttp::response_serializer<bhttp::empty_body> serializer{head};
+  // Each write is made before it is awaited: GCC 12 mishandles temporaries
+  // inside co_await expressions.
+  Writing writing = bhttp::async_write_header(socket_, serializer, kNoThrow);
+  co_return co_await write(std::move(writing));
 }
 
 asio::awaitable<bool> ResponseStream::send(std::string_view piece) {
   if (piece.empty()) co_return !watch_->gone;  // an empty chunk would end the body
-  std::string size_line = fmt::format("{:x}\r\n", piece.size());
-  std::vector<asio::const_buffer> buffers{asio::buffer(size_line), asio::buffer(piece),
-                                          asio::buffer(kLineEnd)};
-  co_return co_await write(std::move(buffers));
+  Writing writing = asio::async_write(socket_, bhttp::make_chunk(asio::buffer(piece)), kNoThrow);
+  co_return co_await write(std::move(writing));
 }
 
 asio::awaitable<bool> ResponseStream::finish() {
-  std::vector<asio::const_buffer> buffers{asio::buffer(kLastChunk)};
-  co_return co_await write(std::move(buffers));
+  Writing writing = asio::async_write(socket_, bhttp::make_chunk_last(), kNoThrow);
+  co_return co_await write(std::move(writing));
 }
 
 }  // namespace trovella::http

@@ -1,4 +1,5 @@
-// An answer sent in pieces while the route still works (chunked transfer),
+// An answer sent in pieces while the route still works (chunked transfer
+// coding, written by Beast's serializer and chunk buffers),
 // with notice of a client that goes away: from the first piece on, the
 // connection is watched, and `closed()` completes as soon as the peer closes
 // it. The connection is not reused after a streamed answer.
@@ -13,9 +14,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/fields.hpp>
 
+#include <boost/system/error_code.hpp>
+
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
 namespace trovella::http {
 
@@ -46,7 +51,9 @@ class ResponseStream {
   struct Watch;
   static boost::asio::awaitable<void> watch_connection(std::shared_ptr<Watch> watch,
                                                        boost::asio::ip::tcp::socket& socket);
-  boost::asio::awaitable<bool> write(std::vector<boost::asio::const_buffer> buffers);
+  // Awaits `writing`, a write to the socket, for at most kWriteTimeout.
+  using Writing = boost::asio::awaitable<std::tuple<boost::system::error_code, std::size_t>>;
+  boost::asio::awaitable<bool> write(Writing writing);
 
   boost::asio::ip::tcp::socket& socket_;
   boost::beast::http::fields headers_;
