@@ -60,14 +60,13 @@ std::string event_text(const Event& event) {
   return "data: " + records::spaced_ascii_json(records::write(event)) + "\n\n";
 }
 
-// Rounded to the nearest integer, a tie to the even one; not clamped.
-std::int64_t percent(std::int64_t copied, std::int64_t total) {
+}  // namespace
+
+std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
   if (total == 0) return 0;
   return static_cast<std::int64_t>(
       std::nearbyint(static_cast<double>(copied) / static_cast<double>(total) * 100.0));
 }
-
-}  // namespace
 
 asio::awaitable<http::Response> check_queue(http::RequestContext& context) {
   auto request = context.body<QueueStartRequest>();
@@ -98,7 +97,7 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
     auto on_progress = [&stream, &item](std::int64_t copied,
                                         std::int64_t total) -> asio::awaitable<void> {
       std::string progress =
-          event_text(ProgressEvent{.id = item.id, .percent = percent(copied, total)});
+          event_text(ProgressEvent{.id = item.id, .percent = progress_percent(copied, total)});
       co_await stream.send(progress);
     };
     // A client that goes away ends the run at once; a copy already on its

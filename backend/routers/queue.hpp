@@ -9,6 +9,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
+
 namespace trovella::routers {
 
 // POST /api/queue/check: bytes needed and skipped, and which files are
@@ -21,6 +23,11 @@ boost::asio::awaitable<http::Response> check_queue(http::RequestContext& context
 // stops: no further event, no further copy.
 boost::asio::awaitable<void> start_queue(http::RequestContext& context,
                                          http::ResponseStream& stream);
+
+// The percent a "progress" event gives: `copied` of `total` bytes rounded to
+// the nearest integer, a tie to the even one, not clamped; 0 for an empty
+// file.
+std::int64_t progress_percent(std::int64_t copied, std::int64_t total);
 
 }  // namespace trovella::routers
 

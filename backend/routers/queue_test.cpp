@@ -111,6 +111,8 @@ TEST(QueueCheck, CountsFromFileSizes) {
   write_file(dir / "out" / "other.mkv", "01234");  // a copy broken off
   write_file(dir / "out" / "gone-here.mkv", "x");
   write_file(dir / "srv" / "movie.mkv", "0123");
+  write_file(dir / "srv" / "larger.mkv", "0123");
+  write_file(dir / "out" / "larger.mkv", "0123456789");  // another file, larger
   json::array items{
       item("ep-1", "Same", "/nas/same.mkv", dir / "out", "same.mkv"),
       item("ep-2", "Other", "/nas/other.mkv", dir / "out", "other.mkv"),
@@ -118,26 +120,47 @@ TEST(QueueCheck, CountsFromFileSizes) {
       item("ep-4", "Gone, nothing at dest", "/nas/gone.mkv", dir / "out", "gone.mkv"),
       item("movie-12", "Movie", "/movies/movie.mkv", dir / "out", "movie.mkv"),
       item("Movie-12", "Not a movie id", "/movies/movie.mkv", dir / "out", "movie.mkv"),
+      item("ep-5", "Larger at dest", "/nas/larger.mkv", dir / "out", "larger.mkv"),
   };
   json::object maps{{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", (dir / "srv").string()},
                     {"radarr_remote_prefix", "/movies"}, {"radarr_local_prefix", (dir / "srv").string()}};
   constexpr std::string_view kExists =
-      R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false}})";
+      R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false,"ep-5":false}})";
 
   auto response = testing::post(backend.port(), "/api/queue/check", queue_body(items, maps));
   EXPECT_EQ(response.result_int(), 200);
   EXPECT_EQ(response[boost::beast::http::field::content_type], "application/json");
   EXPECT_EQ(response.body(),
-            std::string(R"({"needed_bytes":14,"skipped_bytes":10,"skipped_count":2,)") + std::string(kExists));
+            std::string(R"({"needed_bytes":18,"skipped_bytes":10,"skipped_count":2,)") + std::string(kExists));
 
   maps["skip_existing"] = false;
   response = testing::post(backend.port(), "/api/queue/check", queue_body(items, maps));
   EXPECT_EQ(response.body(),
-            std::string(R"({"needed_bytes":24,"skipped_bytes":0,"skipped_count":0,)") + std::string(kExists));
+            std::string(R"({"needed_bytes":28,"skipped_bytes":0,"skipped_count":0,)") + std::string(kExists));
 
   response = testing::post(backend.port(), "/api/queue/check", queue_body({}));
   EXPECT_EQ(response.body(), R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{}})");
   EXPECT_EQ(fs::file_size(dir / "out" / "other.mkv"), 5u) << "the check touches no file";
+}
+
+TEST(QueueStart, ProgressPercentRoundsHalfToEven) {
+  struct Case {
+    std::int64_t copied, total, percent;
+  };
+  const Case cases[] = {
+      {0, 0, 0},  // an empty file
+      {0, 1000, 0},
+      {4, 1000, 0},
+      {6, 1000, 1},
+      {1, 8, 12},  // 12.5, a tie: to the even neighbour
+      {3, 8, 38},  // 37.5
+      {5, 8, 62},  // 62.5
+      {7, 8, 88},  // 87.5
+      {1000, 1000, 100},
+      {2000, 1000, 200},  // not clamped
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(progress_percent(c.copied, c.total), c.percent) << c.copied << " of " << c.total;
 }
 
 TEST(QueueRoutes, RefuseBodiesThatDoNotFit) {

@@ -130,7 +130,8 @@ TEST(CopyService, SkipsOnlyAnEqualSizeWithSkipOn) {
   };
   const Case cases[] = {
       {"XXXX", true, true},     // same size, other content: left alone
-      {"XX", true, false},      // other size: written anew
+      {"XX", true, false},      // smaller: written anew
+      {"XXXXXXXX", true, false},  // larger: written anew
       {"XXXX", false, false},   // skip off: overwritten
   };
   TempDir dir;
@@ -202,30 +203,39 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
 }
 
-// A second copy of one destination begins only when the first has ended.
+// A second copy of one destination begins only when the first has ended,
+// however the second spells the destination.
 TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "slow.mkv").c_str(), 0600), 0);
-  write_file(dir / "quick.mkv", "quick");
-  asio::io_context loop;
-  CopyService copies;
-  std::vector<std::string> finished;
-  auto copy = [&](fs::path src, std::string name) -> asio::awaitable<void> {
-    CopyResult result = co_await copies.copy_file_with_progress(src, dir / "dest.mkv");
-    finished.push_back(name + (result.success ? " copied" : " failed"));
-  };
-  asio::co_spawn(loop, copy(dir / "slow.mkv", "slow"), asio::detached);
-  asio::co_spawn(loop, copy(dir / "quick.mkv", "quick"), asio::detached);
-  std::thread feeder([&] {
-    int fd = ::open((dir / "slow.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ::write(fd, "slow", 4);
-    ::close(fd);
-  });
-  loop.run();
-  feeder.join();
-  EXPECT_EQ(finished, (std::vector<std::string>{"slow copied", "quick copied"}));
-  EXPECT_EQ(read_file(dir / "dest.mkv"), "quick");
+  fs::create_directory(dir / "sub");
+  const fs::path spellings[] = {dir / "dest.mkv", dir / "sub" / ".." / "dest.mkv",
+                                dir / "." / "dest.mkv",
+                                fs::relative(dir / "dest.mkv", fs::current_path())};
+  for (const fs::path& second : spellings) {
+    SCOPED_TRACE(second);
+    fs::remove(dir / "slow.mkv");
+    ASSERT_EQ(::mkfifo((dir / "slow.mkv").c_str(), 0600), 0);
+    write_file(dir / "quick.mkv", "quick");
+    asio::io_context loop;
+    CopyService copies;
+    std::vector<std::string> finished;
+    auto copy = [&](fs::path src, fs::path dest, std::string name) -> asio::awaitable<void> {
+      CopyResult result = co_await copies.copy_file_with_progress(src, dest);
+      finished.push_back(name + (result.success ? " copied" : " failed"));
+    };
+    asio::co_spawn(loop, copy(dir / "slow.mkv", dir / "dest.mkv", "slow"), asio::detached);
+    asio::co_spawn(loop, copy(dir / "quick.mkv", second, "quick"), asio::detached);
+    std::thread feeder([&] {
+      int fd = ::open((dir / "slow.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::write(fd, "slow", 4);
+      ::close(fd);
+    });
+    loop.run();
+    feeder.join();
+    EXPECT_EQ(finished, (std::vector<std::string>{"slow copied", "quick copied"}));
+    EXPECT_EQ(read_file(dir / "dest.mkv"), "quick");
+  }
 }
 
 // With all four copy threads busy, a copy waits for one; abandoned while it
