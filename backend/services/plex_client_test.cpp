@@ -101,6 +101,12 @@ TEST_F(PlexClientTest, ReadsItemsAsPlexWritesThem) {
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCount="1"/>)"
        R"(<Video grandparentRatingKey="11" parentIndex="1" index="1" viewCount="1"/>)",
        {}, {{2, 1, 1}}},
+      {"episodes with no viewCount, 0 or empty are not watched", "", show,
+       R"(<Video grandparentRatingKey="10" parentIndex="1" index="1"/>)"
+       R"(<Video grandparentRatingKey="10" parentIndex="1" index="2" viewCount="0"/>)"
+       R"(<Video grandparentRatingKey="10" parentIndex="1" index="3" viewCount=""/>)"
+       R"(<Video grandparentRatingKey="10" parentIndex="1" index="4" viewCount="1"/>)",
+       {}, {{81189, 1, 4}}},
       {"the same episode twice", "", show,
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCount="1"/>)"
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCount="4"/>)",
