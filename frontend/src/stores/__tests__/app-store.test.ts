@@ -7,10 +7,20 @@ const season = (seriesId: number, seasonNumber: number, unwatchedOnly = true) =>
   ({ seriesId, seasonNumber, unwatchedOnly, seriesTitle: "S", tvdbId: 1, episodes: [] }) as QueuedSeason;
 
 describe("app store", () => {
-  it("starts empty, hiding watched movies", () => {
-    const state = createAppStore().getState();
-    expect(state).toMatchObject({ movies: [], shows: [], hideWatched: true, queue: { movies: [], seasons: [] } });
-    expect(state.watchedMovies.size + state.watchedEpisodes.size).toBe(0);
+  it("keeps the selection and the watched history when the libraries load again", () => {
+    const store = createAppStore();
+    const { setMovies, setShows, setWatched, addMovie, addSeason } = store.getState();
+    setMovies([movie(1), movie(2)]);
+    addMovie(movie(2));
+    addSeason(season(1, 1));
+    setWatched({ movies: [102], episodes: [[1, 1, 1]] });
+    setMovies([movie(3)]);
+    setShows([]);
+    const { queue, isMovieWatched, watchedEpisodes } = store.getState();
+    expect(queue.movies.map((m) => m.id)).toEqual([2]);
+    expect(queue.seasons).toHaveLength(1);
+    expect(isMovieWatched(102)).toBe(true);
+    expect([...watchedEpisodes]).toEqual(["1-1-1"]);
   });
 
   it("replaces both watched sets, turning episode triples into keys", () => {
