@@ -37,9 +37,43 @@ class LevelName final : public spdlog::custom_flag_formatter {
   }
 };
 
+// The message with its control characters escaped, so that a line of the log
+// is always one line and never carries a raw NUL or terminal command: "\n",
+// "\r" and "\t", "\xNN" for the other C0 characters and DEL, "\u00NN" for
+// the C1 characters (two bytes in UTF-8). Everything else stays as it is.
+class EscapedMessage final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    std::string_view text(msg.payload.data(), msg.payload.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      auto byte = static_cast<unsigned char>(text[i]);
+      auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+        fmt::format_to(std::back_inserter(dest), "\\u{:04x}", next);
+        ++i;
+      } else if (byte == '\n') {
+        dest.append(std::string_view("\\n"));
+      } else if (byte == '\r') {
+        dest.append(std::string_view("\\r"));
+      } else if (byte == '\t') {
+        dest.append(std::string_view("\\t"));
+      } else if (byte < 0x20 || byte == 0x7F) {
+        fmt::format_to(std::back_inserter(dest), "\\x{:02x}", byte);
+      } else {
+        dest.push_back(text[i]);
+      }
+    }
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<EscapedMessage>();
+  }
+};
+
 std::unique_ptr<spdlog::formatter> line_format() {
   auto formatter = std::make_unique<spdlog::pattern_formatter>();
-  formatter->add_flag<LevelName>('*').set_pattern("%Y-%m-%d %H:%M:%S,%e [%*] %n: %v");
+  formatter->add_flag<LevelName>('*').add_flag<EscapedMessage>('&').set_pattern(
+      "%Y-%m-%d %H:%M:%S,%e [%*] %n: %&");
   return formatter;
 }
 

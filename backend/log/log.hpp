@@ -1,6 +1,8 @@
 // The backend's log: one line per record, "2025-01-31 18:04:05,123 [INFO]
-// main: text", written to app.log and to standard error. Loggers may be used
-// from any thread; each record is written whole.
+// main: text", written to app.log and to standard error. Control characters
+// in the text are escaped ("\n", "\x00"), so that a record is always one
+// line of printable text. Loggers may be used from any thread; each record is
+// written whole.
 #ifndef TROVELLA_LOG_LOG_HPP
 #define TROVELLA_LOG_LOG_HPP
 
