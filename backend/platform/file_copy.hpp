@@ -9,6 +9,13 @@
 
 namespace trovella::platform {
 
+// What tells one state of a file's content from another without reading it.
+struct FileIdentity {
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // modification time, nanoseconds since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A file read from its start to its end, by a PartFileWriter.
 class FileReader {
  public:
@@ -17,6 +24,13 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
   ~FileReader();
 
+  // Whether it is a plain file; a pipe, say, has no size to hold it to.
+  bool is_regular() const;
+  // The file as it was when it was opened.
+  const FileIdentity& identity() const;
+  // The file as it is now.
+  FileIdentity current_identity() const;
+
  private:
   friend class PartFileWriter;
   struct Handle;
@@ -24,9 +38,13 @@ class FileReader {
 };
 
 // A new file for `dest`, written beside it as `dest` + ".part" and pushed to
-// the device while it grows. `commit()` flushes it and renames it to `dest`;
-// without a commit the ".part" file is removed and whatever stood at `dest`
-// stays as it was, so `dest` never holds a partial file.
+// the device while it grows. Whatever stood at the ".part" name is removed
+// first (the entry itself: a link is never followed) and the file is created
+// anew, exclusively. `commit()` flushes it and renames it to `dest`, which
+// replaces whatever entry stood there (a link included) without writing
+// through it; without a commit the ".part" file is removed and whatever stood
+// at `dest` stays as it was, so `dest` never holds a partial file. Failures
+// name `dest`, the file the caller asked for.
 class PartFileWriter {
  public:
   explicit PartFileWriter(const std::filesystem::path& dest);

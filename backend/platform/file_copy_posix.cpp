@@ -3,6 +3,7 @@
 #include "platform/posix_fd.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -19,20 +20,58 @@ namespace {
 // while the next one is read.
 constexpr std::size_t kPieceSize = 1024 * 1024;
 
+struct stat status_of(int fd, const std::filesystem::path& path) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw_errno("cannot examine", path);
+  return status;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return {.size = static_cast<std::int64_t>(status.st_size),
+          .modified_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                         status.st_mtim.tv_nsec};
+}
+
+// Creates the ".part" file anew. Whatever entry stands at its name is removed
+// first, and the new file is created exclusively without following links, so
+// a link planted there (again) makes the creation fail rather than write
+// through it.
+Fd create_part_file(const std::filesystem::path& part, const std::filesystem::path& dest) {
+  for (int attempt = 0;; ++attempt) {
+    if (::unlink(part.c_str()) != 0 && errno != ENOENT) throw_errno("cannot create", dest);
+    Fd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() >= 0) return fd;
+    if (errno != EEXIST || attempt == 2) throw_errno("cannot create", dest);
+  }
+}
+
 }  // namespace
 
 struct FileReader::Handle {
   std::filesystem::path path;
   Fd fd;
+  bool regular = false;
+  FileIdentity identity;
 };
 
 FileReader::FileReader(const std::filesystem::path& path)
     : handle_(new Handle{path, Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))}) {
   if (handle_->fd.get() < 0) throw_errno("cannot open", path);
+  struct stat status = status_of(handle_->fd.get(), path);
+  handle_->regular = S_ISREG(status.st_mode);
+  handle_->identity = identity_of(status);
   ::posix_fadvise(handle_->fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 FileReader::~FileReader() = default;
+
+bool FileReader::is_regular() const { return handle_->regular; }
+
+const FileIdentity& FileReader::identity() const { return handle_->identity; }
+
+FileIdentity FileReader::current_identity() const {
+  return identity_of(status_of(handle_->fd.get(), handle_->path));
+}
 
 struct PartFileWriter::Handle {
   std::filesystem::path dest;
@@ -58,7 +97,7 @@ struct PartFileWriter::Handle {
       ssize_t n = ::read(source, buffer.get(), limit);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw_errno("cannot read", source_path);
-      posix::write_all(fd.get(), {buffer.get(), static_cast<std::size_t>(n)}, part);
+      posix::write_all(fd.get(), {buffer.get(), static_cast<std::size_t>(n)}, dest);
       return static_cast<std::size_t>(n);
     }
   }
@@ -84,7 +123,7 @@ struct PartFileWriter::Handle {
 
   void cannot_push() {
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE)
-      throw_errno("cannot write", part);
+      throw_errno("cannot write", dest);
     can_push = false;  // the final fsync still makes the file durable
   }
 };
@@ -97,9 +136,8 @@ std::filesystem::path PartFileWriter::part_path(const std::filesystem::path& des
 
 PartFileWriter::PartFileWriter(const std::filesystem::path& dest) {
   std::filesystem::path part = part_path(dest);
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw_errno("cannot create", part);
-  handle_.reset(new Handle{dest, std::move(part), Fd(fd)});
+  Fd fd = create_part_file(part, dest);
+  handle_.reset(new Handle{dest, std::move(part), std::move(fd)});
 }
 
 PartFileWriter::~PartFileWriter() {
@@ -138,8 +176,8 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit)
 
 void PartFileWriter::commit() {
   Handle& h = *handle_;
-  if (::fsync(h.fd.get()) != 0) throw_errno("cannot flush", h.part);
-  if (h.fd.close() != 0) throw_errno("cannot close", h.part);
+  if (::fsync(h.fd.get()) != 0) throw_errno("cannot flush", h.dest);
+  if (h.fd.close() != 0) throw_errno("cannot close", h.dest);
   if (::rename(h.part.c_str(), h.dest.c_str()) != 0) throw_errno("cannot replace", h.dest);
   h.committed = true;
   posix::sync_directory(h.dest.parent_path());

@@ -94,20 +94,25 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
     std::string start = event_text(StartEvent{.id = item.id, .label = item.label});
     if (!co_await stream.send(start)) co_return;
 
-    auto on_progress = [&stream, &item](std::int64_t copied,
-                                        std::int64_t total) -> asio::awaitable<void> {
-      std::string progress =
-          event_text(ProgressEvent{.id = item.id, .percent = progress_percent(copied, total)});
-      co_await stream.send(progress);
-    };
-    // A client that goes away ends the run at once; a copy already on its
-    // thread finishes there, unreported.
-    auto copy = context.app.copy_service.copy_file_with_progress(src, dest, on_progress,
-                                                                 request.skip_existing);
-    auto client_gone = stream.closed();
-    auto outcome = co_await (std::move(copy) || std::move(client_gone));
-    if (outcome.index() == 1 || stream.client_gone()) co_return;
-    const services::CopyResult& result = std::get<0>(outcome);
+    services::CopyResult result;
+    if (std::string fault = services::path_fault(item); !fault.empty()) {
+      result.error = std::move(fault);
+    } else {
+      auto on_progress = [&stream, &item](std::int64_t copied,
+                                          std::int64_t total) -> asio::awaitable<void> {
+        std::string progress =
+            event_text(ProgressEvent{.id = item.id, .percent = progress_percent(copied, total)});
+        co_await stream.send(progress);
+      };
+      // A client that goes away ends the run at once; a copy already on its
+      // thread finishes there, unreported.
+      auto copy = context.app.copy_service.copy_file_with_progress(src, dest, on_progress,
+                                                                   request.skip_existing);
+      auto client_gone = stream.closed();
+      auto outcome = co_await (std::move(copy) || std::move(client_gone));
+      if (outcome.index() == 1 || stream.client_gone()) co_return;
+      result = std::move(std::get<0>(outcome));
+    }
 
     std::string end;
     if (result.skipped) {

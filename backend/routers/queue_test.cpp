@@ -242,6 +242,47 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
             }));
 }
 
+// The system would cut a path at a NUL byte, making "<dest>.part" and the
+// final name one file: such an item fails by itself and touches nothing, and
+// the check calls it not there.
+TEST(QueueRoutes, NulInAPathFailsOnlyThatItem) {
+  TestBackend backend;
+  LogCapture log;
+  TempDir dir;
+  fs::path out = dir / "out";
+  write_file(dir / "a.mkv", "new copy");
+  write_file(out / "a.mkv", "earlier!");  // the same size as the source
+  using namespace std::string_literals;
+  json::array items{
+      item("ep-1", "Src", (dir / "a.mkv").string() + "\0.x"s, out, "a.mkv"),
+      item("ep-2", "Dir", dir / "a.mkv", out.string() + "/a.mkv\0"s, "x"),
+      item("ep-3", "Rel", dir / "a.mkv", out, "a.mkv\0"s),
+      item("ep-4", "Fine", dir / "a.mkv", out, "b.mkv"),
+  };
+  auto check = testing::post(backend.port(), "/api/queue/check", queue_body(items));
+  EXPECT_EQ(check.body(), R"({"needed_bytes":8,"skipped_bytes":0,"skipped_count":0,)"
+                          R"("item_exists":{"ep-1":false,"ep-2":false,"ep-3":false,"ep-4":false}})");
+
+  auto events = events_of(testing::post(backend.port(), "/api/queue/start", queue_body(items)).body());
+  EXPECT_EQ(outline(events), (std::vector<std::string>{"start", "error", "start", "error", "start",
+                                                       "error", "start", "progress", "done", "complete"}));
+  std::vector<std::string> messages;
+  for (const auto& event : events)
+    if (event.at("type") == "error") messages.emplace_back(event.at("message").as_string());
+  EXPECT_EQ(messages, (std::vector<std::string>{"Cannot copy Src: embedded null byte in src_path",
+                                                "Cannot copy Dir: embedded null byte in dest_dir",
+                                                "Cannot copy Rel: embedded null byte in relative_path"}));
+  EXPECT_EQ(testing::read_file(out / "a.mkv"), "earlier!");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"a.mkv", "b.mkv"}));
+
+  auto lines = queue_lines(log);
+  EXPECT_EQ(lines.at(3), "[INFO] [Src] src_raw='" + (dir / "a.mkv").string() + "\\x00.x' -> src='" +
+                             (dir / "a.mkv").string() + "\\x00.x' -> dest='" + (out / "a.mkv").string() + "'");
+}
+
 TEST(QueueStart, LargeFileReportsProgressInOrder) {
   TestBackend backend(main::backend_routes(false), {},
                       {.chunk_size = 64 * 1024, .progress_interval = std::chrono::milliseconds(0)});

@@ -9,7 +9,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -69,18 +71,28 @@ void copy_file_blocking(const std::string& src, const std::string& dest, std::in
                         const ProgressReport& progress_cb, const CopyPacing& pacing) {
   platform::FileReader source(src);
   platform::PartFileWriter target(dest);
+  // A plain file is held to the size announced for it; one byte past it is
+  // enough to tell that it grew.
+  const bool sized = source.is_regular();
   std::int64_t copied = 0;
   std::optional<std::chrono::steady_clock::time_point> last_report;
   for (;;) {
-    std::int64_t n = target.append_from(source, pacing.chunk_size);
+    std::int64_t limit = sized ? std::min(pacing.chunk_size, total + 1 - copied) : pacing.chunk_size;
+    std::int64_t n = target.append_from(source, limit);
     if (n == 0) break;
     copied += n;
+    if (sized && copied > total) break;
     auto now = std::chrono::steady_clock::now();
     if (!last_report || now - *last_report >= pacing.progress_interval) {
       progress_cb(copied, total);
       last_report = now;
     }
   }
+  if (sized && copied != total)
+    throw std::runtime_error(fmt::format(
+        "source changed while it was copied: expected {} bytes, read {}", total, copied));
+  if (sized && source.current_identity() != source.identity())
+    throw std::runtime_error("source changed while it was copied: it was modified during the copy");
   target.commit();
   progress_cb(total, total);
 }
@@ -92,6 +104,8 @@ CopyService::~CopyService() = default;
 asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src, std::string dest,
                                                                  ProgressCallback on_progress,
                                                                  bool skip_existing) {
+  if (src.find('\0') != std::string::npos || dest.find('\0') != std::string::npos)
+    co_return failed("Cannot copy: embedded null byte in a path");
   std::error_code ec;
   if (!std::filesystem::exists(src, ec)) co_return failed("Source file not found: " + src);
 

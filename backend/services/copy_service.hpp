@@ -55,8 +55,10 @@ using ProgressReport = std::function<void(std::int64_t, std::int64_t)>;
 // Copies `src` to `dest` (through "<dest>.part"), calling `progress_cb` after
 // the first chunk, after each chunk that ends at least `progress_interval`
 // after the last report, and with (total, total) once the file is in place.
-// Blocks; throws std::filesystem::filesystem_error on failure, making no
-// final report.
+// A plain file must keep the size `total` and its modification time
+// throughout: a source that changes while it is copied fails the copy.
+// Blocks; throws std::filesystem::filesystem_error or std::runtime_error on
+// failure, making no final report.
 void copy_file_blocking(const std::string& src, const std::string& dest, std::int64_t total,
                         const ProgressReport& progress_cb, const CopyPacing& pacing = {});
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -184,7 +185,8 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_FALSE(result.success) << "the drive is too small";
   EXPECT_EQ(result.error,
-            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv.part").string() + "'");
+            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv").string() + "'")
+      << "the message names the file asked for, not its \".part\"";
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
   EXPECT_FALSE(fs::exists(drive.path() / "dest.mkv.part"));
 
@@ -192,15 +194,95 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   write_file(drive.path() / "src.mkv", pattern(120'000));
   result = runner.copy(drive.path() / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_EQ(result.error,
-            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv.part").string() + "'");
+            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv").string() + "'");
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
   EXPECT_FALSE(fs::exists(drive.path() / "dest.mkv.part"));
 
   drive.remount_read_only();
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_EQ(result.error,
-            "[Errno 30] Read-only file system: '" + (drive.path() / "dest.mkv.part").string() + "'");
+            "[Errno 30] Read-only file system: '" + (drive.path() / "dest.mkv").string() + "'");
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
+}
+
+// Links planted at the ".part" name and at the final name (by anyone who can
+// write into the destination folder) are replaced, never written through:
+// their targets keep their content, whether the copy succeeds or fails.
+TEST(CopyService, LinksAtBothNamesAreNeverFollowed) {
+  struct Case {
+    const char* source;
+    bool dangling_part_link;  // the ".part" link points where nothing is yet
+    bool copied;
+  };
+  const Case cases[] = {{"src.mkv", false, true}, {"src.mkv", true, true}, {"folder", false, false}};
+  TempDir dir;
+  write_file(dir / "src.mkv", pattern(300'000));
+  fs::create_directory(dir / "folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.source << (c.dangling_part_link ? ", dangling" : ""));
+    fs::remove_all(dir / "out");
+    write_file(dir / "out" / "victim-part", "not yours");
+    write_file(dir / "out" / "victim-final", "not yours either");
+    fs::path part_target = dir / "out" / (c.dangling_part_link ? "created-through" : "victim-part");
+    fs::create_symlink(part_target, dir / "out" / "dest.mkv.part");
+    fs::create_symlink(dir / "out" / "victim-final", dir / "out" / "dest.mkv");
+
+    CopyResult result = CopyRunner().copy(dir / c.source, dir / "out" / "dest.mkv");
+    EXPECT_EQ(result.success, c.copied) << result.error;
+    EXPECT_EQ(read_file(dir / "out" / "victim-part"), "not yours");
+    EXPECT_EQ(read_file(dir / "out" / "victim-final"), "not yours either");
+    EXPECT_FALSE(fs::exists(dir / "out" / "created-through"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out" / "dest.mkv.part")));
+    if (c.copied) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out" / "dest.mkv")));
+      EXPECT_TRUE(read_file(dir / "out" / "dest.mkv") == pattern(300'000));
+    } else {
+      EXPECT_TRUE(fs::is_symlink(dir / "out" / "dest.mkv")) << "a failed copy leaves the final name";
+    }
+  }
+}
+
+// A source that shrinks, grows or is written to while it is copied fails the
+// copy: no ".part" stays and the earlier file keeps the final name.
+TEST(CopyService, SourceThatChangesWhileCopiedFails) {
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path&)> apply;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"shrinks", [](const fs::path& src) { fs::resize_file(src, 1500); },
+       "source changed while it was copied: expected 5000 bytes, read 1500"},
+      {"grows", [](const fs::path& src) { write_file(src, pattern(5010)); },
+       "source changed while it was copied: expected 5000 bytes, read 5001"},
+      {"is rewritten",
+       [](const fs::path& src) {
+         int fd = ::open(src.c_str(), O_WRONLY);
+         ::pwrite(fd, "!", 1, 4000);
+         ::close(fd);
+       },
+       "source changed while it was copied: it was modified during the copy"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    write_file(dir / "src.mkv", pattern(5000));
+    fs::last_write_time(dir / "src.mkv", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    write_file(dir / "dest.mkv", "earlier copy");
+    bool changed = false;
+    auto change_once = [&](std::int64_t, std::int64_t) {
+      if (!std::exchange(changed, true)) c.apply(dir / "src.mkv");
+    };
+    std::string error;
+    try {
+      copy_file_blocking(dir / "src.mkv", dir / "dest.mkv", 5000, change_once,
+                         {.chunk_size = 1000, .progress_interval = {}});
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.change;
+    EXPECT_EQ(read_file(dir / "dest.mkv"), "earlier copy") << c.change;
+    EXPECT_FALSE(fs::exists(dir / "dest.mkv.part")) << c.change;
+  }
 }
 
 // A second copy of one destination begins only when the first has ended,

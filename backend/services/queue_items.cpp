@@ -3,6 +3,8 @@
 #include "platform/files.hpp"
 #include "records/text_case.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -75,9 +77,23 @@ std::string destination_path(const CopyItem& item, bool preserve_structure) {
   return (dir / server_file_name(item.src_path)).string();
 }
 
+std::string path_fault(const CopyItem& item) {
+  for (auto [name, path] : {std::pair{"src_path", &item.src_path},
+                            std::pair{"dest_dir", &item.dest_dir},
+                            std::pair{"relative_path", &item.relative_path}}) {
+    if (path->find('\0') != std::string::npos)
+      return fmt::format("Cannot copy {}: embedded null byte in {}", item.label, name);
+  }
+  return {};
+}
+
 QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
   QueueCheckResponse response;
   for (const CopyItem& item : request.items) {
+    if (!path_fault(item).empty()) {
+      response.item_exists[item.id] = false;
+      continue;
+    }
     std::string dest = destination_path(item, request.preserve_structure);
     std::optional<std::int64_t> source_size = size_of(source_path(item, request));
 

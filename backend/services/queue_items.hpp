@@ -65,7 +65,13 @@ std::string source_path(const CopyItem& item, const QueueStartRequest& request);
 // last component of the server path when the structure is not kept.
 std::string destination_path(const CopyItem& item, bool preserve_structure);
 
-// What the check answers for `request`, from file sizes alone.
+// Why `item` cannot be copied, found before anything is touched: a path that
+// holds a NUL byte, where the system would cut it short (the ".part" and the
+// final name could then be one file). Empty when there is nothing against it.
+std::string path_fault(const CopyItem& item);
+
+// What the check answers for `request`, from file sizes alone. An item with a
+// path fault is not there and needs nothing.
 QueueCheckResponse check_queue_items(const QueueStartRequest& request);
 
 }  // namespace trovella::services
