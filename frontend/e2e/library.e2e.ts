@@ -120,6 +120,23 @@ describe("Movies screen", () => {
   });
 });
 
+describe("Hide watched by default", () => {
+  it("opens the Movies screen with watched movies shown when the stored setting is off", async () => {
+    const settings = await world.backend.api<{ storage: Record<string, unknown> }>("/settings");
+    await world.backend.api("/settings", { ...settings, storage: { ...settings.storage, hide_watched_default: false } });
+    try {
+      const page = await world.open();
+      const screen = moviesScreen(page);
+      const counter = screen.getByText(/ movies · \d+ selected$/);
+      await expectText(counter, `${library.movies.length} movies · 0 selected`);
+      await screen.getByRole("button", { name: "Show all" }).click();
+      await expectText(counter, `${library.movies.filter((m) => !isWatched(m)).length} movies · 0 selected`);
+    } finally {
+      await world.backend.api("/settings", settings);
+    }
+  });
+});
+
 describe("TV Shows screen", () => {
   it("queues a season with and without 'Unwatched only'", async () => {
     const { series, mixed, other, inSeason } = await seriesWithWatchedSeason(library);

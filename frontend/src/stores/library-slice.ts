@@ -10,10 +10,15 @@ export type LibrarySlice = {
   watchedMovies: ReadonlySet<number>;
   watchedEpisodes: ReadonlySet<string>;
   hideWatched: boolean;
+  /** Whether the filter's starting state is settled: by the loaded setting, or by the user's own choice before it came. */
+  hideWatchedSettled: boolean;
   setMovies: (movies: Movie[]) => void;
   setShows: (shows: Series[]) => void;
   setWatched: (watched: WatchedRecord) => void;
+  /** The user's choice; it stands over the setting, even when made before the settings arrive. */
   setHideWatched: (hideWatched: boolean) => void;
+  /** The stored "Hide watched by default": the filter's starting state, unless that is settled already. */
+  hideWatchedDefaultLoaded: (hideWatched: boolean) => void;
   isMovieWatched: (tmdbId: number) => boolean;
 };
 
@@ -23,6 +28,7 @@ export const createLibrarySlice: StateCreator<AppStore, [], [], LibrarySlice> = 
   watchedMovies: new Set(),
   watchedEpisodes: new Set(),
   hideWatched: true,
+  hideWatchedSettled: false,
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
   setWatched: ({ movies, episodes }) =>
@@ -30,6 +36,9 @@ export const createLibrarySlice: StateCreator<AppStore, [], [], LibrarySlice> = 
       watchedMovies: new Set(movies),
       watchedEpisodes: new Set(episodes.map(([tvdbId, season, episode]) => episodeKey(tvdbId, season, episode))),
     }),
-  setHideWatched: (hideWatched) => set({ hideWatched }),
+  setHideWatched: (hideWatched) => set({ hideWatched, hideWatchedSettled: true }),
+  hideWatchedDefaultLoaded: (hideWatched) => {
+    if (!get().hideWatchedSettled) set({ hideWatched, hideWatchedSettled: true });
+  },
   isMovieWatched: (tmdbId) => get().watchedMovies.has(tmdbId),
 });

@@ -13,6 +13,7 @@ import type { Movie } from "../../lib/types";
 import { appStore, useAppStore } from "../../stores/app-store";
 import { MOVIE_SORT_OPTIONS, filterMovies, genreList, sortMovies } from "./filter-movies";
 import { MovieGrid } from "./movie-grid";
+import { useHideWatchedDefault } from "./use-hide-watched-default";
 import { useMovieLibrary } from "./use-movie-library";
 import { WatchedFilter } from "./watched-filter";
 
@@ -26,6 +27,7 @@ const toggleMovie = (movie: Movie) => {
 /** The movie library as a grid of posters, with its filters and the selection. */
 export function MoviesScreen() {
   const { loading, error, tags, refresh } = useMovieLibrary();
+  useHideWatchedDefault();
   const movies = useAppStore((s) => s.movies);
   const hideWatched = useAppStore((s) => s.hideWatched);
   const watchedMovies = useAppStore((s) => s.watchedMovies);

@@ -23,6 +23,21 @@ describe("app store", () => {
     expect([...watchedEpisodes]).toEqual(["1-1-1"]);
   });
 
+  it("starts the watched filter as the setting says, unless the user chose first", () => {
+    const loaded = createAppStore();
+    loaded.getState().hideWatchedDefaultLoaded(false);
+    expect(loaded.getState().hideWatched).toBe(false);
+    // Applied once: a later call (the screen opening again) does not undo the user's choice.
+    loaded.getState().setHideWatched(true);
+    loaded.getState().hideWatchedDefaultLoaded(false);
+    expect(loaded.getState().hideWatched).toBe(true);
+
+    const chosen = createAppStore();
+    chosen.getState().setHideWatched(true);
+    chosen.getState().hideWatchedDefaultLoaded(false);
+    expect(chosen.getState().hideWatched).toBe(true);
+  });
+
   it("replaces both watched sets, turning episode triples into keys", () => {
     const store = createAppStore();
     store.getState().setWatched({ movies: [603, 604], episodes: [[81189, 1, 1]] });
