@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { mkdir, readFile, readdir, rename, rm, stat, statfs, truncate } from "node:fs/promises";
+import { copyFile, mkdir, readFile, readdir, rename, rm, stat, statfs, truncate } from "node:fs/promises";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
@@ -18,15 +18,19 @@ import {
   type Movie,
 } from "./support/library";
 import {
+  escapeRegExp,
   expectCount,
   expectText,
   movieCard,
   moviesScreen,
+  onDiskPanel,
   queuePanel,
   queuedMovie,
+  runProgress,
   seasonRow,
   seriesHeader,
   tabButton,
+  textOf,
 } from "./support/ui";
 import { useWorld } from "./support/world";
 
@@ -136,6 +140,7 @@ describe("a download run", () => {
     await expectText(queuedMovie(page, large.title), "Copying");
     await page.getByRole("button", { name: "✕ Abort" }).click();
     await expectText(mainButton(page), "⬇ Start Download");
+    await expectText(runProgress(page), /^Stopped/);
 
     // The file under way is finished by the backend; nothing after it begins.
     const destination = movieDestination(world.moviesDest, large);
@@ -147,6 +152,54 @@ describe("a download run", () => {
     await expectCount(queuedMovie(page, next.title).getByRole("progressbar"), 0);
     await rm(destination);
   }, 120_000);
+});
+
+describe("the whole run", () => {
+  it("shows its overall progress and its summary, then what is on the drive after it", async () => {
+    // The large file keeps the run going for a moment; the UI still counts the size Radarr reports for it.
+    const [present, large, missing] = takeMovies(3);
+    await truncate(localSource(world.samples.mediaDir, large.filePath), 256 * 1024 * 1024);
+    const presentAt = movieDestination(world.moviesDest, present);
+    await mkdir(path.dirname(presentAt), { recursive: true });
+    await copyFile(localSource(world.samples.mediaDir, present.filePath), presentAt);
+    const missingSource = localSource(world.samples.mediaDir, missing.filePath);
+    await rename(missingSource, `${missingSource}.away`);
+    try {
+      const page = await world.open();
+      const diskRequests: string[] = [];
+      page.on("request", (request) => {
+        if (request.url().includes("/api/storage/disk")) diskRequests.push(request.url());
+      });
+      const largeFile = path.basename(movieDestination(world.moviesDest, large));
+      const onDisk = onDiskPanel(page);
+      await expectText(onDisk, path.basename(presentAt));
+      expect(await textOf(onDisk)).not.toContain(largeFile);
+      await selectMovies(page, [present, large, missing]);
+      await expectText(queuedMovie(page, present.title), "✓ on disk");
+      await expectCount(queuedMovie(page, large.title).getByText("✓ on disk"), 0);
+
+      // The free space of both destinations is shown; it is not asked for again during the run.
+      await expectCount(queuePanel(page).getByText(/ free$/), 2);
+      const diskRequestsBefore = diskRequests.length;
+
+      const total = present.fileSizeBytes + large.fileSizeBytes + missing.fileSizeBytes;
+      await mainButton(page).click();
+      await expectText(runProgress(page), new RegExp(` of ${escapeRegExp(fmtSize(total))}\\d+%`));
+      await screenshot(page, "queue-running");
+
+      await expectText(mainButton(page), "⬇ Start Download", 60_000);
+      const summary = `1 copied · 1 skipped · 1 failed — ${fmtSize(large.fileSizeBytes)} in `;
+      await expectText(runProgress(page), new RegExp(`^${escapeRegExp(summary)}(\\d+[hm] )?\\d+[hms]$`));
+      await screenshot(page, "queue-summary");
+
+      // Without a tab change: the marks, the free space and the On Disk panel are read again.
+      await expectText(queuedMovie(page, large.title), "✓ on disk");
+      await expectText(onDisk, largeFile);
+      await expect.poll(() => diskRequests.length).toBe(diskRequestsBefore + 2);
+    } finally {
+      await rename(`${missingSource}.away`, missingSource);
+    }
+  });
 });
 
 describe("the space check", () => {

@@ -26,6 +26,9 @@ export const seriesHeader = (page: Page, title: string) =>
 export const seasonRow = (page: Page, seasonNumber: number) =>
   showsScreen(page).getByRole("button", { name: new RegExp(`Season ${seasonNumber}\\b`) });
 
+/** The whole run at a glance: its overall progress, then its summary. */
+export const runProgress = (page: Page) => queuePanel(page).getByRole("status", { name: "Run progress" });
+
 export const queuedMovie = (page: Page, title: string) =>
   queuePanel(page).getByRole("listitem", { name: title, exact: true });
 export const queuedSeason = (page: Page, seriesTitle: string, seasonNumber: number) =>

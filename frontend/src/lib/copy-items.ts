@@ -72,6 +72,15 @@ export function episodeCheckRequest(episodes: readonly Episode[], storage: Stora
   };
 }
 
+/** Each selected file's size under its copy item id. */
+export function itemSizes(selection: Selection): Record<string, number> {
+  const sizes: Record<string, number> = {};
+  for (const movie of selection.movies) sizes[movieItemId(movie)] = movie.fileSizeBytes;
+  for (const season of selection.seasons)
+    for (const episode of season.episodes) sizes[episodeItemId(episode)] = episode.fileSizeBytes;
+  return sizes;
+}
+
 /** Bytes of everything selected, whether or not a run would copy or skip it. */
 export function queueSize(selection: Selection): number {
   const movies = selection.movies.reduce((sum, movie) => sum + movie.fileSizeBytes, 0);

@@ -35,6 +35,21 @@ export function fmtSeasonSize(bytes: number): string {
   return `${scaled(bytes, MB, 0)} MB`;
 }
 
+/** A transfer rate in MB per second: one decimal below 10 MB/s, whole above. */
+export function fmtSpeed(bytesPerSecond: number): string {
+  return `${scaled(bytesPerSecond, MB, bytesPerSecond < 10 * MB ? 1 : 0)} MB/s`;
+}
+
+/** A stretch of time in whole seconds: "45s", "2m 31s", "1h 5m"; a zero last part is left out ("2m", "1h"). */
+export function fmtElapsed(seconds: number): string {
+  if (seconds < 60) return `${seconds}s`;
+  if (seconds < 3600) {
+    const rest = seconds % 60;
+    return rest === 0 ? `${Math.floor(seconds / 60)}m` : `${Math.floor(seconds / 60)}m ${rest}s`;
+  }
+  return fmtDuration(Math.floor(seconds / 60));
+}
+
 /** Empty for a missing or zero running time, which the caller then leaves out. */
 export function fmtDuration(minutes: number | null | undefined): string {
   if (!minutes) return "";

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Movie } from "../../lib/types";
@@ -118,5 +118,63 @@ describe("watched filter", () => {
     answer();
     await load;
     expect(screen.getByRole("button", { name: "Show all" })).toBeTruthy();
+  });
+});
+
+describe("download run", () => {
+  it("shows the whole run while it goes and a summary after, and reads the destination again", async () => {
+    movies = [film(1, "Heat", 1e9), film(2, "Ronin", 2e9)];
+    settingsRoute = (res) => sendJson(res, { storage: { movies_path: "/media/usb/Movies" } });
+    let ended = false;
+    let finish!: () => void;
+    const finishing = new Promise<void>((resolve) => (finish = resolve));
+    let answerScan!: () => void;
+    const scanAnswered = new Promise<void>((resolve) => (answerScan = resolve));
+    routes["GET /api/storage/disk"] = (res) =>
+      sendJson(res, { totalBytes: 1e12, usedBytes: 0, freeBytes: ended ? 499e9 : 500e9 });
+    routes["GET /api/storage/scan"] = async (res) => {
+      if (!ended) return sendJson(res, { fileCount: 0, totalBytes: 0, files: [] });
+      await scanAnswered;
+      sendJson(res, { fileCount: 1, totalBytes: 1e9, files: [{ name: "Heat.mkv", relativePath: "Heat/Heat.mkv", sizeBytes: 1e9 }] });
+    };
+    routes["POST /api/queue/check"] = (res) =>
+      sendJson(res, { needed_bytes: 0, skipped_count: 0, item_exists: { "movie-1": ended } });
+    routes["POST /api/queue/start"] = async (res) => {
+      res.writeHead(200, { "Content-Type": "text/event-stream; charset=utf-8" });
+      const send = (event: object) => res.write(`data: ${JSON.stringify(event)}\n\n`);
+      send({ type: "start", id: "movie-1", label: "Heat" });
+      send({ type: "progress", id: "movie-1", percent: 50 });
+      await finishing;
+      send({ type: "done", id: "movie-1" });
+      send({ type: "start", id: "movie-2", label: "Ronin" });
+      send({ type: "skipped", id: "movie-2" });
+      ended = true;
+      send({ type: "complete" });
+      res.end();
+    };
+    await renderApp();
+    const { appStore } = await import("../../stores/app-store");
+    for (const movie of movies) appStore.getState().addMovie(movie);
+    const queue = screen.getByRole("complementary", { name: "Download Queue" });
+    const onDisk = screen.getByRole("complementary", { name: "On Disk" });
+    await within(onDisk).findByText("0 files · 0 MB");
+    await within(queue).findByText("500.0 GB free");
+
+    await userEvent.setup().click(within(queue).getByRole("button", { name: "⬇ Start Download" }));
+    const status = await within(queue).findByRole("status", { name: "Run progress" });
+    await waitFor(() => expect(status.textContent).toBe("500 MB of 3.0 GB16%calculating…"));
+    expect(within(status).getByRole("progressbar", { name: "Overall progress" }).getAttribute("aria-valuenow")).toBe("16");
+
+    finish();
+    await waitFor(() => expect(status.textContent).toMatch(/^1 copied · 1 skipped — 1\.0 GB in \d+s$/));
+    await within(queue).findByText("499.0 GB free");
+    await within(queue).findByText("✓ on disk");
+    // The On Disk panel reads the folder again in place, without blanking to "Scanning…" meanwhile.
+    const scans = () => server.requests.filter((request) => request.url.startsWith("/api/storage/scan"));
+    await waitFor(() => expect(scans()).toHaveLength(2));
+    expect(within(onDisk).getByText("0 files · 0 MB")).toBeTruthy();
+    expect(within(onDisk).queryByText("Scanning…")).toBeNull();
+    answerScan();
+    await within(onDisk).findByText("1 files · 1.0 GB");
   });
 });

@@ -1,12 +1,13 @@
 import { cn } from "../../lib/cn";
 
-type ProgressBarProps = { percent: number; failed?: boolean; className?: string };
+type ProgressBarProps = { percent: number; failed?: boolean; label?: string; className?: string };
 
 /** A 4px rounded bar filled to a share of its width. */
-export function ProgressBar({ percent, failed = false, className }: ProgressBarProps) {
+export function ProgressBar({ percent, failed = false, label, className }: ProgressBarProps) {
   return (
     <div
       role="progressbar"
+      aria-label={label}
       aria-valuemin={0}
       aria-valuemax={100}
       aria-valuenow={Math.round(percent)}

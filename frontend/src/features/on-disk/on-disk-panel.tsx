@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { scanDir } from "../../lib/api";
 import { fmtSize } from "../../lib/format";
 import type { ScanResult } from "../../lib/types";
+import { useAppStore } from "../../stores/app-store";
 import { movieEntries, tvEntries } from "./group-files";
 import { MovieListing } from "./movie-listing";
 import { TvListing } from "./tv-listing";
@@ -16,24 +17,37 @@ function Listing({ result, mode }: { result: ScanResult; mode: OnDiskPanelProps[
   return mode === "movie" ? <MovieListing entries={movies} /> : <TvListing entries={series} />;
 }
 
-/** What the tab's destination folder already holds, scanned each time the panel opens. */
+/** What the tab's destination folder already holds, scanned each time the panel opens and after every run. */
 export function OnDiskPanel({ path, mode }: OnDiskPanelProps) {
   const [result, setResult] = useState<ScanResult>();
   const [scanning, setScanning] = useState(false);
+  const revision = useAppStore((s) => s.destinationsRevision);
+  const seenRevision = useRef(revision);
 
-  const scan = useCallback(async () => {
-    setScanning(true);
+  const read = useCallback(async () => {
     try {
       setResult(await scanDir(path));
     } catch {
       setResult(undefined);
     }
-    setScanning(false);
   }, [path]);
+
+  const scan = useCallback(async () => {
+    setScanning(true);
+    await read();
+    setScanning(false);
+  }, [read]);
 
   useEffect(() => {
     void scan();
   }, [scan]);
+
+  // After a run the listing is read again in place: no blank "Scanning…", open series stay open.
+  useEffect(() => {
+    if (revision === seenRevision.current) return;
+    seenRevision.current = revision;
+    void read();
+  }, [revision, read]);
 
   const rescan = () => {
     setResult(undefined);

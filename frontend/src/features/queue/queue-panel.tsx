@@ -1,6 +1,6 @@
 import { useRef } from "react";
 import { useDiskFigures } from "../../hooks/use-disk-figures";
-import { buildQueueRequest, queueSize } from "../../lib/copy-items";
+import { buildQueueRequest, itemSizes, queueSize } from "../../lib/copy-items";
 import { fmtSize } from "../../lib/format";
 import { movieItemId } from "../../lib/item-ids";
 import { appStore, useAppStore } from "../../stores/app-store";
@@ -8,6 +8,7 @@ import { settingsStore, useSettings } from "../../stores/settings-store";
 import { QueueFooter } from "./queue-footer";
 import { QueueMovieEntry } from "./queue-movie-entry";
 import { QueueSeasonEntry } from "./queue-season-entry";
+import { RunStatus } from "./run-status";
 import { runStore, useRun } from "./run-store";
 import { SpaceDialog } from "./space-dialog";
 import { smallestUsable, usableSpace } from "./usable-space";
@@ -44,14 +45,14 @@ export function QueuePanel() {
     const { queue, watchedEpisodes } = appStore.getState();
     if (queue.movies.length === 0 && queue.seasons.length === 0) return;
     const current = settingsStore.getState().config.storage;
-    const request = buildQueueRequest(queue, watchedEpisodes, current);
+    const planned = { request: buildQueueRequest(queue, watchedEpisodes, current), sizes: itemSizes(queue) };
     // The space is read when the check answers, from the figures held then.
     const usable = () =>
       smallestUsable([
         usableSpace(current.movies_path, disks.current.moviesDisk),
         usableSpace(current.tv_path, disks.current.tvDisk),
       ]);
-    void runStore.getState().startPressed(request, usable);
+    void runStore.getState().startPressed(planned, usable);
   };
 
   return (
@@ -91,9 +92,11 @@ export function QueuePanel() {
               />
             ))}
           </div>
-          <QueueFooter moviesDisk={moviesDisk} tvDisk={tvDisk} queueSize={size} onStart={start} />
         </>
       )}
+      {/* Shown with an empty selection too: the run goes on over the items it started with. */}
+      <RunStatus />
+      {!isEmpty && <QueueFooter moviesDisk={moviesDisk} tvDisk={tvDisk} queueSize={size} onStart={start} />}
       {spaceDialog && <SpaceDialog {...spaceDialog} />}
     </aside>
   );

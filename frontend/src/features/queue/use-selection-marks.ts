@@ -1,16 +1,18 @@
 import { useEffect, useState } from "react";
 import { checkQueue } from "../../lib/api";
 import { buildQueueRequest } from "../../lib/copy-items";
-import { appStore } from "../../stores/app-store";
+import { appStore, useAppStore } from "../../stores/app-store";
 import { settingsStore } from "../../stores/settings-store";
 
 /**
  * Which selected items already lie at their destination, checked when the
- * panel opens and whenever the count of selected movies or seasons changes.
- * A failed check keeps the marks; an empty selection clears them.
+ * panel opens, whenever the count of selected movies or seasons changes and
+ * after every download run. A failed check keeps the marks; an empty
+ * selection clears them.
  */
 export function useSelectionMarks(movieCount: number, seasonCount: number): Record<string, boolean> {
   const [marks, setMarks] = useState<Record<string, boolean>>({});
+  const revision = useAppStore((s) => s.destinationsRevision);
   useEffect(() => {
     if (movieCount === 0 && seasonCount === 0) {
       setMarks({});
@@ -22,6 +24,6 @@ export function useSelectionMarks(movieCount: number, seasonCount: number): Reco
       (answer) => setMarks(answer.item_exists ?? {}),
       () => {},
     );
-  }, [movieCount, seasonCount]);
+  }, [movieCount, seasonCount, revision]);
   return marks;
 }

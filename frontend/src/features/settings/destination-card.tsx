@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { scanDir } from "../../lib/api";
 import type { ScanResult } from "../../lib/types";
+import { useAppStore } from "../../stores/app-store";
 import { useSettings } from "../../stores/settings-store";
 import { DiskBar } from "./disk-bar";
 import { FolderContents } from "./folder-contents";
@@ -11,13 +12,15 @@ type DestinationKey = "movies_path" | "tv_path";
 
 /**
  * A destination folder: its path, its drive and what it already holds. Every
- * change of the path scans anew; a failed scan keeps the previous result.
+ * change of the path and every download run scans anew; a failed scan keeps
+ * the previous result.
  */
 export function DestinationCard({ icon, title, pathKey }: { icon: string; title: string; pathKey: DestinationKey }) {
   const path = useSettings((s) => s.config.storage[pathKey]);
   const editSetting = useSettings((s) => s.editSetting);
   const [result, setResult] = useState<ScanResult>();
   const [scanning, setScanning] = useState(false);
+  const revision = useAppStore((s) => s.destinationsRevision);
 
   const scan = useCallback(async (folder: string) => {
     if (!folder) return;
@@ -32,7 +35,7 @@ export function DestinationCard({ icon, title, pathKey }: { icon: string; title:
 
   useEffect(() => {
     void scan(path);
-  }, [path, scan]);
+  }, [path, scan, revision]);
 
   return (
     <StorageCard icon={icon} title={title}>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildQueueRequest, episodeCheckRequest, queueSize } from "../copy-items";
+import { buildQueueRequest, episodeCheckRequest, itemSizes, queueSize } from "../copy-items";
 import { episodeKey } from "../episode-key";
 import { DEFAULT_SETTINGS } from "../settings";
 import type { Episode, Movie, QueuedSeason } from "../types";
@@ -83,6 +83,9 @@ describe("copy items", () => {
     });
     // The size counts every stored episode, watched or not.
     expect(queueSize(selection)).toBe(1000 + 5 * 100 + 5 * 100);
+    // Every item of the request has its file's size.
+    const sizes = itemSizes(selection);
+    expect(request.items.map((item) => sizes[item.id])).toEqual([1000, 100, 100, 100, 100, 100, 100, 100, 100]);
   });
 
   it("checks a series' episodes under their codes, always skipping existing, with the Sonarr map only", () => {

@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { episodeCode, fmtBytes, fmtDuration, fmtSeasonSize, fmtSize, seasonCode } from "../format";
+import {
+  episodeCode,
+  fmtBytes,
+  fmtDuration,
+  fmtElapsed,
+  fmtSeasonSize,
+  fmtSize,
+  fmtSpeed,
+  seasonCode,
+} from "../format";
 
 describe("size formatting", () => {
   it.each([
@@ -33,6 +42,16 @@ describe("size formatting", () => {
     [0, "0 MB"],
   ])("fmtSeasonSize(%d) is %s", (bytes, text) => expect(fmtSeasonSize(bytes)).toBe(text));
 
+  it.each([
+    [0, "0.0 MB/s"],
+    [4_250_000, "4.3 MB/s"],
+    [9_949_999, "9.9 MB/s"],
+    [9_999_999, "10.0 MB/s"],
+    [10e6, "10 MB/s"],
+    [112_500_000.4, "113 MB/s"],
+    [1.25e9, "1250 MB/s"],
+  ])("fmtSpeed(%d) is %s", (bytesPerSecond, text) => expect(fmtSpeed(bytesPerSecond)).toBe(text));
+
   it("keeps whole bytes exact beyond 2^53 / 10", () => {
     expect(fmtSize(8_999_950_000_000_000)).toBe("9000.0 TB");
   });
@@ -47,6 +66,17 @@ describe("durations and codes", () => {
     [61, "1h 1m"],
     [125, "2h 5m"],
   ])("fmtDuration(%s) is %j", (minutes, text) => expect(fmtDuration(minutes)).toBe(text));
+
+  it.each([
+    [0, "0s"],
+    [59, "59s"],
+    [60, "1m"],
+    [151, "2m 31s"],
+    [3599, "59m 59s"],
+    [3600, "1h"],
+    [3725, "1h 2m"],
+    [90061, "25h 1m"],
+  ])("fmtElapsed(%d) is %s", (seconds, text) => expect(fmtElapsed(seconds)).toBe(text));
 
   it.each([
     [1, "S01", "E01"],

@@ -1,11 +1,16 @@
 import type { ServerResponse } from "node:http";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { QueueStartRequest } from "../../../lib/types";
+import { appStore } from "../../../stores/app-store";
 import { type ApiServer, type Route, sendJson, startApiServer } from "../../../testing/api-server";
-import { createRunStore } from "../run-store";
+import { createRunStore, type PlannedRun } from "../run-store";
+import { runSummary } from "../run-totals";
 
-const request = (...ids: string[]) =>
-  ({ items: ids.map((id) => ({ id, label: id, src_path: "", dest_dir: "", relative_path: "" })) }) as QueueStartRequest;
+/** A run of the items `ids`, each file 1000 bytes. */
+const request = (...ids: string[]): PlannedRun => ({
+  request: { items: ids.map((id) => ({ id, label: id, src_path: "", dest_dir: "", relative_path: "" })) } as QueueStartRequest,
+  sizes: Object.fromEntries(ids.map((id) => [id, 1000])),
+});
 
 const check = (needed: number, status = 200): Route => (res) =>
   sendJson(res, { needed_bytes: needed, skipped_bytes: 0, skipped_count: 2, item_exists: {} }, status);
@@ -30,17 +35,23 @@ afterEach(() => server.close());
 
 const startsSent = () => server.requests.filter((r) => r.url === "/api/queue/start");
 
+const summary = (store: ReturnType<typeof createRunStore>) => runSummary(store.getState().totals!);
+
 describe("download run", () => {
-  it("runs when the need equals the usable space and shows each item's last event", async () => {
+  it("runs when the need equals the usable space, shows each item's last event and tells the views of the drives", async () => {
     server = await startApiServer({ "POST /api/queue/check": check(1000), "POST /api/queue/start": runToEnd });
     const store = createRunStore();
+    const revision = appStore.getState().destinationsRevision;
     await store.getState().startPressed(request("movie-1", "ep-2"), () => 1000);
     expect(store.getState()).toMatchObject({
       running: false,
       busy: false,
       spaceDialog: null,
       progress: { "movie-1": { pct: 100, status: "done" }, "ep-2": { pct: 0, status: "copying" } },
+      totals: { totalBytes: 2000, copied: 1, end: { how: "complete" } },
     });
+    expect(summary(store)).toMatch(/^1 copied — 0 MB in \d+s$/);
+    expect(appStore.getState().destinationsRevision).toBe(revision + 1);
   });
 
   it("asks first when one byte more is needed, and runs the request as built on Download anyway", async () => {
@@ -53,7 +64,7 @@ describe("download run", () => {
     await store.getState().startPressed(request("movie-9"), () => undefined);
     await store.getState().downloadAnywayPressed();
     expect(startsSent().map((r) => JSON.parse(r.body).items[0].id)).toEqual(["movie-1"]);
-    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRequest: null });
+    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRun: null });
   });
 
   it("frees the start button when the dialog is cancelled", async () => {
@@ -61,7 +72,7 @@ describe("download run", () => {
     const store = createRunStore();
     await store.getState().startPressed(request("movie-1"), () => -10e9);
     store.getState().spaceDialogCancelled();
-    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRequest: null });
+    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRun: null, totals: null });
     expect(startsSent()).toHaveLength(0);
   });
 
@@ -100,6 +111,7 @@ describe("download run", () => {
     await run;
     expect(store.getState()).toMatchObject({ running: false, busy: false, abort: null });
     expect(store.getState().progress).toEqual({ "movie-1": { pct: 40, status: "copying" } });
+    expect(summary(store)).toBe("Stopped");
     expect(error).toHaveBeenCalledWith("Download failed", expect.objectContaining({ name: "AbortError" }));
   });
 
@@ -109,7 +121,9 @@ describe("download run", () => {
       "POST /api/queue/start": (res) => sendJson(res, { detail: [{ msg: "field required" }] }, 422),
     });
     const store = createRunStore();
-    await store.getState().startPressed(request(), () => undefined);
+    await store.getState().startPressed(request("movie-1"), () => undefined);
     expect(store.getState()).toMatchObject({ running: false, busy: false, progress: {} });
+    // Without its closing event the run is not reported as finished.
+    expect(summary(store)).toBe("Interrupted");
   });
 });
