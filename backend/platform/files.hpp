@@ -9,11 +9,22 @@
 
 namespace trovella::platform {
 
+struct AtomicWrite {
+  // A program, executable by its owner; else a file the owner alone reads and
+  // writes.
+  bool executable = false;
+  // Flushed to the device before the rename. A file that is written afresh at
+  // every use can do without.
+  bool durable = true;
+};
+
 // Replaces `path` with `content` so that readers see either the old file or
 // the whole new one: the content goes to a temporary file beside it, created
-// with owner-only access, is flushed to the device and renamed over `path`.
-// A failure leaves the earlier file as it was. Throws std::system_error.
-void write_file_atomically(const std::filesystem::path& path, std::string_view content);
+// with owner-only access, and is renamed over `path`. A process that runs or
+// reads the old file keeps it. A failure leaves the earlier file as it was.
+// Throws std::system_error.
+void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           AtomicWrite how = {});
 
 // Creates `path` with owner-only access and `content`, unless something is
 // already there. Returns false when the file existed. Throws std::system_error.

@@ -11,21 +11,23 @@ using posix::sync_directory;
 using posix::throw_errno;
 using posix::write_all;
 
-void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           AtomicWrite how) {
   std::string temp = path.string() + ".XXXXXX";
-  Fd fd(::mkstemp(temp.data()));
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) throw_errno("cannot create", temp);
   try {
-    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) throw_errno("cannot set the mode of", temp);
+    if (::fchmod(fd.get(), how.executable ? S_IRWXU : S_IRUSR | S_IWUSR) != 0)
+      throw_errno("cannot set the mode of", temp);
     write_all(fd.get(), content, temp);
-    if (::fsync(fd.get()) != 0) throw_errno("cannot flush", temp);
+    if (how.durable && ::fsync(fd.get()) != 0) throw_errno("cannot flush", temp);
     if (fd.close() != 0) throw_errno("cannot close", temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) throw_errno("cannot replace", path);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
   }
-  sync_directory(path.parent_path());
+  if (how.durable) sync_directory(path.parent_path());
 }
 
 bool create_private_file(const std::filesystem::path& path, std::string_view content) {

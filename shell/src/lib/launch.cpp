@@ -3,6 +3,7 @@
 #include "lib/launch_messages.hpp"
 #include "lib/startup_watcher.hpp"
 #include "platform/extraction_files.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 #include <array>
@@ -30,8 +31,12 @@ void launch_backend(std::shared_ptr<Application> app, std::shared_ptr<ShellState
         settings.extraction_dir.empty() ? default_extraction_dir() : settings.extraction_dir;
     platform::create_private_folder(dir);
     program = dir / platform::executable_file_name("backend");
-    // Written at every start, whatever an earlier file of that name holds.
-    platform::write_executable(program, backend_image);
+    // Written at every start, whatever an earlier file of that name holds, and
+    // put in its place whole: a backend still running from the earlier file
+    // (or one that is still being started) keeps that one.
+    trovella::platform::write_file_atomically(
+        program, {reinterpret_cast<const char*>(backend_image.data()), backend_image.size()},
+        {.executable = true, .durable = false});
   } catch (const std::exception& error) {
     watch.failure = extraction_failed_message(error);
   }

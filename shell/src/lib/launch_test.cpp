@@ -78,8 +78,12 @@ std::filesystem::perms mode_of(const std::filesystem::path& path) {
 TEST(Launch, ShowsTheWebUiOnceTheBackendIsReadyAndTerminatesItOnClose) {
   TempDir dir;
   std::filesystem::path folder = dir / "trvl-backend";
-  // Whatever an earlier file holds is replaced.
-  trovella::testing::write_file(folder / "backend", std::string(2 * embedded_backend_image().size(), 'x'));
+  // Left open to others, and an earlier backend still running from the file:
+  // the new one is put in its place beside it.
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  std::filesystem::copy_file("/bin/sleep", folder / "backend");
+  trovella::testing::ChildProcess earlier(folder / "backend", {"30"}, dir / "sleep");
   std::uint16_t port = trovella::testing::free_port();
   ShellRun run;
   run.launch({.extraction_dir = folder, .port = port});
@@ -93,6 +97,11 @@ TEST(Launch, ShowsTheWebUiOnceTheBackendIsReadyAndTerminatesItOnClose) {
   EXPECT_TRUE(written == trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE))
       << "the stripped backend is written byte for byte";
   EXPECT_EQ(mode_of(folder / "backend"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(mode_of(folder), std::filesystem::perms::owner_all) << "narrowed to its owner";
+  EXPECT_FALSE(earlier.wait(0ms)) << "the earlier backend runs on";
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("backend."))
+        << "no temporary file is left: " << entry.path();
 
   long pid = run.backend_pid();
   ASSERT_TRUE(process_exists(pid));
@@ -139,14 +148,13 @@ TEST(Launch, AStartFailureNamesTheQuotedPathAndTheOsError) {
 TEST(Launch, AnExtractionFailureShowsTheFailurePageAndStartsNothing) {
   TempDir dir;
   trovella::testing::write_file(dir / "file", "");
-  std::filesystem::create_directory(dir / "elsewhere");
+  // Open to others, which is not changed when the folder is refused.
+  for (const char* folder : {"elsewhere", "theirs"}) {
+    std::filesystem::create_directory(dir / folder);
+    std::filesystem::permissions(dir / folder, std::filesystem::perms::all);
+  }
   std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "link");
-  std::filesystem::create_directory(dir / "theirs");
   bool can_chown = ::chown((dir / "theirs").c_str(), 4242, 4242) == 0;
-  // A backend still running from the file: Linux refuses to rewrite it.
-  std::filesystem::create_directory(dir / "busy");
-  std::filesystem::copy_file("/bin/sleep", dir / "busy" / "backend");
-  trovella::testing::ChildProcess running(dir / "busy" / "backend", {"30"}, dir / "sleep");
 
   struct Case {
     std::filesystem::path folder;
@@ -155,7 +163,6 @@ TEST(Launch, AnExtractionFailureShowsTheFailurePageAndStartsNothing) {
       {dir / "file" / "trvl-backend", "Not a directory (os error 20)"},
       {dir / "link", (dir / "link").string() + " is a symbolic link"},
       {dir / "theirs", (dir / "theirs").string() + " belongs to another user"},
-      {dir / "busy", "Text file busy (os error 26)"},
   };
   for (const Case& c : cases) {
     if (c.folder == dir / "theirs" && !can_chown) continue;  // needs root
@@ -166,8 +173,10 @@ TEST(Launch, AnExtractionFailureShowsTheFailurePageAndStartsNothing) {
     EXPECT_EQ(run.calls(), failure_page_calls("Failed to extract backend: " + c.error));
     EXPECT_EQ(run.backend_pid(), 0);
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "backend"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "theirs" / "backend"));
+  for (const char* folder : {"elsewhere", "theirs"}) {
+    EXPECT_TRUE(std::filesystem::is_empty(dir / folder)) << folder;
+    EXPECT_EQ(mode_of(dir / folder), std::filesystem::perms::all) << folder;
+  }
 }
 
 TEST(Launch, ClosingTheWindowWhileWaitingShowsNothing) {

@@ -2,6 +2,7 @@
 
 #include "platform/posix_fd.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,17 +28,15 @@ void create_private_folder(const std::filesystem::path& dir) {
                                             std::make_error_code(std::errc::not_a_directory));
   if (info.st_uid != ::geteuid())
     throw std::runtime_error(dir.string() + " belongs to another user");
+  // Left open to others (by hand, or by an older program), the settings and
+  // the program we start would be theirs to read or change. Not following a
+  // link, so a folder swapped for one meanwhile is not what gets changed.
+  mode_t narrowed = info.st_mode & S_IRWXU;
+  if ((info.st_mode & 07777) != narrowed &&
+      ::fchmodat(AT_FDCWD, dir.c_str(), narrowed, AT_SYMLINK_NOFOLLOW) != 0)
+    posix::throw_errno("cannot make private", dir);
 }
 
 std::string executable_file_name(std::string_view name) { return std::string(name); }
-
-void write_executable(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-  posix::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRWXU));
-  if (fd.get() < 0) posix::throw_errno("cannot create", path);
-  posix::write_all(fd.get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, path);
-  // An earlier file of that name may have had any mode.
-  if (::fchmod(fd.get(), S_IRWXU) != 0) posix::throw_errno("cannot set the mode of", path);
-  if (fd.close() != 0) posix::throw_errno("cannot close", path);
-}
 
 }  // namespace trovella::shell::platform
