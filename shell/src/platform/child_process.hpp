@@ -26,7 +26,11 @@ class ChildProcess {
 };
 
 // Starts `program` with `args`. The child inherits the environment, the working
-// folder and the standard input, output and error. Throws std::system_error.
+// folder and the standard input, output and error, and nothing else. It never
+// outlives this process: it is ended when this process ends, however it ends
+// (a kill or a crash included). Call from a thread that lives as long as the
+// process (on Linux the child is tied to the thread that started it). Throws
+// std::system_error.
 std::unique_ptr<ChildProcess> start_child_process(const std::filesystem::path& program,
                                                   std::span<const std::string> args);
 
