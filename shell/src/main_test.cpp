@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 
 namespace trovella::shell {
 namespace {
@@ -57,6 +58,55 @@ TEST_F(TrovellaWindow, ShowsTheWebUiAndStopsTheBackendWhenClosed) {
   ASSERT_TRUE(backend);
   close_and_expect_exit(*window);
   EXPECT_FALSE(testing::find_process(backend_dir_ / "backend")) << "pid " << *backend;
+}
+
+TEST_F(TrovellaWindow, EndsAsWhenClosedOnTheSystemsRequest) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    start_trovella();
+    ASSERT_TRUE(display_.wait_for_shown_window("Trovella", 30s)) << trovella_->err();
+    ASSERT_TRUE(testing::find_process(backend_dir_ / "backend"));
+    ::kill(trovella_->pid(), signal);
+    EXPECT_EQ(trovella_->wait(20s), 0) << trovella_->err();
+    EXPECT_FALSE(testing::find_process(backend_dir_ / "backend"));
+  }
+}
+
+TEST_F(TrovellaWindow, TheBackendEndsWithTrovellaKilled) {
+  start_trovella();
+  ASSERT_TRUE(display_.wait_for_shown_window("Trovella", 30s)) << trovella_->err();
+  ASSERT_TRUE(testing::find_process(backend_dir_ / "backend"));
+  ::kill(trovella_->pid(), SIGKILL);
+  EXPECT_EQ(trovella_->wait(20s), -SIGKILL);
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::find_process(backend_dir_ / "backend"); }, 10s));
+
+  // What the killed one left behind does not stand in the way of the next.
+  start_trovella();
+  auto window = display_.wait_for_shown_window("Trovella", 30s);
+  ASSERT_TRUE(window) << trovella_->err();
+  EXPECT_TRUE(testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s));
+  EXPECT_EQ(display_.colours(*window).count(kFailureRed), 0u);
+  close_and_expect_exit(*window);
+}
+
+TEST_F(TrovellaWindow, ASecondStartRaisesTheRunningWindowAndEnds) {
+  start_trovella();
+  auto window = display_.wait_for_shown_window("Trovella", 30s);
+  ASSERT_TRUE(window) << trovella_->err();
+  ASSERT_TRUE(testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s));
+  testing::XWindow other = display_.show_other_window(1600, 1000);
+  ASSERT_EQ(display_.focused_window(), other);
+
+  auto second = testing::start_trovella(TROVELLA_SHELL_EXE, display_, dir_ / "home", backend_dir_,
+                                        dir_ / "second");
+  EXPECT_EQ(second->wait(20s), 0) << second->err();
+  EXPECT_TRUE(testing::wait_until([&] {
+    return display_.stacked_above(*window, other) && display_.focused_window() == *window &&
+           display_.colours(*window).size() >= 8;
+  }, 5s));
+  EXPECT_FALSE(trovella_->wait(0s)) << "the first runs on";
+  display_.save_screenshot(artifacts_ / "shell-raised.png");
+  close_and_expect_exit(*window);
 }
 
 TEST_F(TrovellaWindow, ShowsTheFailurePageWhenTheBackendCannotBeWritten) {

@@ -3,13 +3,73 @@
 #include "lib/embedded_backend.hpp"
 #include "lib/launch.hpp"
 #include "lib/window_destroyed.hpp"
+#include "platform/extraction_files.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/window_system.hpp"
+
+#include <cstdio>
+#include <exception>
 
 namespace trovella::shell {
 
-int shell_main(std::shared_ptr<Application> app) {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The backend folder, created, or empty when it cannot be had: the launch
+// meets the same failure and shows it on the failure page.
+std::filesystem::path private_extraction_folder() {
+  try {
+    std::filesystem::path dir = default_extraction_dir();
+    platform::create_private_folder(dir);
+    return dir;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+int show_running_instance(const std::filesystem::path& dir) {
+  try {
+    // Long enough for an instance that is itself still starting.
+    platform::ask_running_instance(dir, platform::take_activation_token(), 5s);
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "trovella: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int shell_main(int argc, char** argv) {
+  LaunchSettings settings{.extraction_dir = private_extraction_folder()};
+  std::unique_ptr<platform::InstanceLock> instance;
+  if (!settings.extraction_dir.empty()) {
+    try {
+      instance = platform::lock_instance(settings.extraction_dir);
+      if (!instance) return show_running_instance(settings.extraction_dir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "trovella: starting without the guard against a second instance: %s\n",
+                   error.what());
+    }
+  }
+
+  std::shared_ptr<Application> app;
+  try {
+    app = platform::start_window_system(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "trovella: %s\n", error.what());
+    return 1;
+  }
   auto state = std::make_shared<ShellState>();
   app->create_window(kMainWindow, [state] { on_window_destroyed(*state); });
-  launch_backend(app, state, LaunchSettings{}, embedded_backend_image());
+  if (instance) {
+    instance->answer_requests([app](const std::string& activation_token) {
+      if (std::shared_ptr<Window> window = app->find_window(kMainWindow.label))
+        window->raise(activation_token);
+    });
+  }
+  launch_backend(app, state, settings, embedded_backend_image());
   app->run();
   return 0;
 }

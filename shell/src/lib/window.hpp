@@ -33,6 +33,10 @@ class Window {
   virtual void evaluate_script(std::string script) = 0;
   // Shows the window and gives it the focus.
   virtual void show() = 0;
+  // Brings a shown window to the front and gives it the focus, for a later
+  // start of the program with its `activation_token` (the launcher's proof of
+  // a user's action; may be empty). A hidden window stays hidden.
+  virtual void raise(std::string activation_token) = 0;
 };
 
 class Application {
@@ -44,6 +48,9 @@ class Application {
   // Any thread. The window with `label`, or null when there is none (any more).
   virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
   // Runs the event loop on the calling thread until the last window is gone.
+  // A request of the system to end the program (on POSIX SIGTERM, SIGINT and
+  // SIGHUP) destroys every window, as closing them does; one that comes
+  // before the loop runs is handled once it does.
   virtual void run() = 0;
 };
 

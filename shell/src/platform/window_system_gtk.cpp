@@ -2,13 +2,21 @@
 // widget; other threads hand their calls over through the main loop.
 #include "platform/window_system.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace trovella::shell::platform {
 
@@ -24,6 +32,24 @@ void run_on_gtk_thread(std::function<void()> work) {
       },
       new std::function<void()>(std::move(work)),
       [](gpointer work) { delete static_cast<std::function<void()>*>(work); });
+}
+
+// The time of the user's action behind `activation_token`: an X11 startup id
+// ends in "_TIME" and the X server's time of the click. Without one, now, by
+// the X server's clock: the user has just started the program again, and a
+// window manager (or the X server itself) ignores a request to focus that is
+// older than the last change of focus.
+guint32 activation_time(GtkWidget* window, const std::string& activation_token) {
+  if (auto at = activation_token.rfind("_TIME"); at != std::string::npos) {
+    char* end = nullptr;
+    unsigned long time = std::strtoul(activation_token.c_str() + at + 5, &end, 10);
+    if (end != activation_token.c_str() + at + 5 && *end == '\0') return static_cast<guint32>(time);
+  }
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+#endif
+  return GDK_CURRENT_TIME;
 }
 
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
@@ -61,6 +87,22 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     on_gtk_thread([](WebWindow& self) { gtk_window_present(GTK_WINDOW(self.window_)); });
   }
 
+  void raise(std::string activation_token) override {
+    on_gtk_thread([activation_token = std::move(activation_token)](WebWindow& self) {
+      // A hidden window keeps the token for the moment it is shown.
+      if (!activation_token.empty())
+        gtk_window_set_startup_id(GTK_WINDOW(self.window_), activation_token.c_str());
+      if (gtk_widget_get_visible(self.window_))
+        gtk_window_present_with_time(GTK_WINDOW(self.window_),
+                                     activation_time(self.window_, activation_token));
+    });
+  }
+
+  // GTK thread. Destroys the window, as closing it does.
+  void destroy() {
+    if (window_) gtk_widget_destroy(window_);
+  }
+
  private:
   // Runs `action` on the GTK thread unless the window is gone by then.
   void on_gtk_thread(std::function<void(WebWindow&)> action) {
@@ -84,6 +126,16 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
 class GtkWindowSystem final : public Application {
  public:
+  GtkWindowSystem() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+      signal_sources_.push_back(g_unix_signal_add(signal, &GtkWindowSystem::on_end_request, this));
+  }
+  GtkWindowSystem(const GtkWindowSystem&) = delete;
+  GtkWindowSystem& operator=(const GtkWindowSystem&) = delete;
+  ~GtkWindowSystem() override {
+    for (guint source : signal_sources_) g_source_remove(source);
+  }
+
   void create_window(const WindowSettings& settings, std::function<void()> on_destroyed) override {
     auto window = std::make_shared<WebWindow>(
         settings, [this, label = settings.label, on_destroyed = std::move(on_destroyed)] {
@@ -105,6 +157,19 @@ class GtkWindowSystem final : public Application {
   void run() override { gtk_main(); }
 
  private:
+  // GTK thread: the signal arrives as an event of the main loop.
+  static gboolean on_end_request(gpointer data) {
+    auto& self = *static_cast<GtkWindowSystem*>(data);
+    std::vector<std::shared_ptr<WebWindow>> windows;
+    {
+      std::lock_guard lock(self.mutex_);
+      for (auto& [label, window] : self.windows_) windows.push_back(window);
+    }
+    for (auto& window : windows) window->destroy();
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::vector<guint> signal_sources_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
 };
@@ -112,9 +177,24 @@ class GtkWindowSystem final : public Application {
 }  // namespace
 
 std::shared_ptr<Application> start_window_system(int& argc, char**& argv) {
+  // Desktops match the program's windows with its desktop entry and icon by
+  // this name (the Wayland app id; the X11 window class).
+  g_set_prgname("org.trovella.Trovella");
   g_set_application_name("Trovella");
+  // First, so that no signal meanwhile ends the program without its cleanup.
+  auto window_system = std::make_shared<GtkWindowSystem>();
   if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
-  return std::make_shared<GtkWindowSystem>();
+  gtk_window_set_default_icon_name("org.trovella.Trovella");
+  return window_system;
+}
+
+std::string take_activation_token() {
+  std::string token;
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    if (const char* value = std::getenv(name); value && token.empty()) token = value;
+    ::unsetenv(name);
+  }
+  return token;
 }
 
 }  // namespace trovella::shell::platform

@@ -7,6 +7,7 @@ class RecordingApplication::RecordingWindow final : public Window {
   explicit RecordingWindow(RecordingApplication& app) : app_(app) {}
   void evaluate_script(std::string script) override { app_.record("evaluate_script: " + script); }
   void show() override { app_.record("show"); }
+  void raise(std::string activation_token) override { app_.record("raise: " + activation_token); }
 
  private:
   RecordingApplication& app_;

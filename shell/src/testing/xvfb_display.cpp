@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -134,6 +135,53 @@ void XvfbDisplay::request_close(XWindow window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(connection_, window, False, NoEventMask, &event);
   XFlush(connection_);
+}
+
+XWindow XvfbDisplay::show_other_window(int width, int height) {
+  ::Window root = DefaultRootWindow(connection_);
+  ::Window window = XCreateSimpleWindow(connection_, root, 0, 0, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, 0, 0x336699);
+  XMapRaised(connection_, window);
+  XSync(connection_, False);
+  wait_until([&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(connection_, window, &attributes) && attributes.map_state == IsViewable;
+  }, std::chrono::seconds(5));
+  XSetInputFocus(connection_, window, RevertToParent, CurrentTime);
+  XSync(connection_, False);
+  return window;
+}
+
+std::optional<XWindow> XvfbDisplay::focused_window() {
+  ::Window focus = 0;
+  int revert_to = 0;
+  XGetInputFocus(connection_, &focus, &revert_to);
+  ::Window root = DefaultRootWindow(connection_);
+  if (focus == None || focus == PointerRoot || focus == root) return std::nullopt;
+  // Up to the child of the root.
+  for (;;) {
+    ::Window parent = 0, query_root = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(connection_, focus, &query_root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    if (parent == root) return focus;
+    focus = parent;
+  }
+}
+
+bool XvfbDisplay::stacked_above(XWindow upper, XWindow lower) {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count))
+    return false;
+  // Children come bottom to top.
+  std::vector<::Window> order(children, children + count);
+  if (children) XFree(children);
+  auto upper_at = std::find(order.begin(), order.end(), upper);
+  auto lower_at = std::find(order.begin(), order.end(), lower);
+  return upper_at != order.end() && lower_at != order.end() && upper_at > lower_at;
 }
 
 void XvfbDisplay::save_screenshot(const std::filesystem::path& file) {

@@ -42,6 +42,14 @@ class XvfbDisplay {
   std::map<std::uint32_t, std::size_t> colours(XWindow window);
   // Asks the window to close, as a window manager does for its close button.
   void request_close(XWindow window);
+  // A plain window of the test's own, shown over the screen's top left
+  // corner, above the others, with the focus: another program's window.
+  XWindow show_other_window(int width, int height);
+  // The window that has the focus, or its top-level window when a window
+  // inside one has it.
+  std::optional<XWindow> focused_window();
+  // Whether top-level window `upper` lies above `lower`.
+  bool stacked_above(XWindow upper, XWindow lower);
   // Saves the whole screen as a PNG (ImageMagick).
   void save_screenshot(const std::filesystem::path& file);
 
