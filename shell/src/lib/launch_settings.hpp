@@ -15,7 +15,9 @@ struct LaunchSettings {
   std::filesystem::path extraction_dir;
   std::uint16_t port = 7842;
   std::chrono::milliseconds health_limit{10'000};
-  std::chrono::milliseconds poll_pause{200};
+  // Short: the backend is ready within tens of milliseconds, and an attempt
+  // before it listens is refused at once, at no cost.
+  std::chrono::milliseconds poll_pause{20};
   std::chrono::milliseconds request_timeout{1'000};
 };
 

@@ -90,8 +90,7 @@ TEST(Launch, ShowsTheWebUiOnceTheBackendIsReadyAndTerminatesItOnClose) {
   run.join_watcher();
 
   EXPECT_EQ(run.calls(), (std::vector<std::string>{
-                             "evaluate_script: window.location.href = 'http://127.0.0.1:" +
-                                 std::to_string(port) + "'",
+                             "load: http://127.0.0.1:" + std::to_string(port),
                              "show"}));
   std::string written = trovella::testing::read_file(folder / "backend");
   EXPECT_TRUE(written == trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE))
@@ -120,7 +119,7 @@ TEST(Launch, APortHeldByAServerAnswering500ShowsTheFailurePageAfterTheLimit) {
   run.join_watcher();
 
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
-  EXPECT_GE(holder.requests(), 4) << "polled every 200 ms until the limit";
+  EXPECT_GE(holder.requests(), 20) << "polled every 20 ms until the limit";
   EXPECT_EQ(run.calls(), failure_page_calls("Backend failed to start. Check that port " +
                                             std::to_string(holder.port()) + " is free."));
   EXPECT_EQ(mode_of(folder), std::filesystem::perms::owner_all) << "created with its parents";

@@ -2,10 +2,6 @@
 
 namespace trovella::shell {
 
-std::string navigation_script(std::uint16_t port) {
-  return "window.location.href = 'http://127.0.0.1:" + std::to_string(port) + "'";
-}
-
 std::string failure_page_script(std::string_view message) {
   std::string script =
       "document.body.style='margin:0;background:#111;display:flex;align-items:center;"

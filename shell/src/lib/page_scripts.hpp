@@ -8,9 +8,6 @@
 
 namespace trovella::shell {
 
-// Sends the page to the backend's root, where it serves the web UI.
-std::string navigation_script(std::uint16_t port);
-
 // Replaces the page with a dark full-window page: a red heading "Failed to
 // start" and `message` below it. Each single quote of `message` is escaped for
 // the script's single-quoted string; nothing else is, so a backslash in it

@@ -14,11 +14,10 @@ using trovella::testing::TempDir;
 struct PageAfterScript {
   std::string body_style;
   std::string body_html;
-  std::string location;
 };
 
-// Runs `script` in Node.js against a stand-in for the page's document and
-// window; a script that is not valid fails the test.
+// Runs `script` in Node.js against a stand-in for the page's document; a
+// script that is not valid fails the test.
 PageAfterScript run_in_page(std::string_view script) {
   TempDir dir;
   trovella::testing::write_file(dir / "script.js", script);
@@ -26,21 +25,14 @@ PageAfterScript run_in_page(std::string_view script) {
       "/usr/bin/env",
       {"node", "-e",
        "const document = {body: {style: '', innerHTML: ''}};"
-       "const window = {location: {href: 'about:blank'}};"
        "eval(require('fs').readFileSync(process.argv[1], 'utf8'));"
        "process.stdout.write(JSON.stringify("
-       "[document.body.style, document.body.innerHTML, window.location.href]));",
+       "[document.body.style, document.body.innerHTML]));",
        (dir / "script.js").string()},
       dir / "node");
   EXPECT_EQ(node.wait(std::chrono::seconds(30)), 0) << node.err();
   auto page = boost::json::parse(node.out()).as_array();
-  return {std::string(page[0].as_string()), std::string(page[1].as_string()),
-          std::string(page[2].as_string())};
-}
-
-TEST(PageScripts, NavigationSendsThePageToTheBackend) {
-  EXPECT_EQ(navigation_script(7842), "window.location.href = 'http://127.0.0.1:7842'");
-  EXPECT_EQ(run_in_page(navigation_script(7842)).location, "http://127.0.0.1:7842");
+  return {std::string(page[0].as_string()), std::string(page[1].as_string())};
 }
 
 TEST(PageScripts, FailurePageShowsTheMessage) {

@@ -38,7 +38,8 @@ void watch_startup(const StartupWatch& watch) {
   bool ready = wait_until_ready(watch.settings, watch.state->window_closed);
   if (watch.state->window_closed) return;
   if (ready) {
-    window->evaluate_script(navigation_script(watch.settings.port));
+    // The backend's root, where it serves the web UI.
+    window->load("http://127.0.0.1:" + std::to_string(watch.settings.port));
     window->show();
   } else {
     show_failure_page(*window, not_ready_message(watch.settings.port));

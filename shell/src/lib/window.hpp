@@ -31,6 +31,8 @@ class Window {
   virtual ~Window() = default;
   // Evaluates `script` in the window's current page without waiting for it.
   virtual void evaluate_script(std::string script) = 0;
+  // Opens `url` in the window at once; a page still loading is dropped.
+  virtual void load(std::string url) = 0;
   // Shows the window and gives it the focus.
   virtual void show() = 0;
   // Brings a shown window to the front and gives it the focus, for a later

@@ -6,6 +6,7 @@ class RecordingApplication::RecordingWindow final : public Window {
  public:
   explicit RecordingWindow(RecordingApplication& app) : app_(app) {}
   void evaluate_script(std::string script) override { app_.record("evaluate_script: " + script); }
+  void load(std::string url) override { app_.record("load: " + url); }
   void show() override { app_.record("show"); }
   void raise(std::string activation_token) override { app_.record("raise: " + activation_token); }
 

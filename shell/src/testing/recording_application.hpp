@@ -13,7 +13,8 @@
 namespace trovella::shell::testing {
 
 // Thread-safe. Calls are recorded in order, across windows, as
-// "evaluate_script: <script>", "show" and "raise: <activation token>".
+// "evaluate_script: <script>", "load: <url>", "show" and
+// "raise: <activation token>".
 class RecordingApplication final : public Application {
  public:
   void create_window(const WindowSettings& settings, std::function<void()> on_destroyed) override;
