@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -42,10 +43,15 @@ bool port_is_free(std::uint16_t port) {
   }
 }
 
-// Brings the namespace's loopback up, then becomes the program.
-const std::vector<std::string> kOwnNetwork{
-    "/usr/bin/unshare", "--net", "--map-root-user", "/bin/sh", "-c",
-    "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up && exec \"$0\""};
+// Brings the namespace's loopback up, then becomes the program. Others than
+// root need a user namespace for it, which cannot be had inside a chroot
+// (the package test's).
+std::vector<std::string> own_network_command() {
+  std::vector<std::string> command{"/usr/bin/unshare", "--net"};
+  if (::geteuid() != 0) command.push_back("--map-root-user");
+  command.insert(command.end(), {"/bin/sh", "-c", "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up && exec \"$0\""});
+  return command;
+}
 
 }  // namespace
 
@@ -70,6 +76,8 @@ XvfbDisplay::~XvfbDisplay() {
   server_->stop();
 }
 
+bool port_7842_is_free() { return port_is_free(7842); }
+
 std::optional<XWindow> XvfbDisplay::find_shown_window(std::string_view title) {
   // Without a window manager, top-level windows are children of the root.
   ::Window root = 0, parent = 0;
@@ -81,7 +89,9 @@ std::optional<XWindow> XvfbDisplay::find_shown_window(std::string_view title) {
   for (unsigned i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(connection_, children[i], &attributes) &&
-        attributes.map_state == IsViewable && window_title(connection_, children[i]) == title)
+        attributes.map_state == IsViewable &&
+        (title.empty() ? attributes.width > 1 && attributes.height > 1
+                       : window_title(connection_, children[i]) == title))
       found = children[i];
   }
   if (children) XFree(children);
@@ -197,20 +207,22 @@ std::unique_ptr<ChildProcess> start_trovella(const std::filesystem::path& trovel
                                              const XvfbDisplay& display,
                                              const std::filesystem::path& home,
                                              const std::filesystem::path& backend_dir,
-                                             const std::filesystem::path& output_prefix) {
+                                             const std::filesystem::path& output_prefix,
+                                             Network network) {
   std::vector<std::string> command{
       "-u", "WAYLAND_DISPLAY", "-u", "XDG_CACHE_HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME",
       "HOME=" + home.string(), "DISPLAY=" + display.name(), "GDK_BACKEND=x11",
       // No accessibility bus to wait for.
       "NO_AT_BRIDGE=1", "TROVELLA_BACKEND_DIR=" + backend_dir.string()};
-  static const bool own_network = [&] {
-    std::vector<std::string> probe = kOwnNetwork;
+  std::vector<std::string> own_network = own_network_command();
+  static const bool namespaces_work = [&] {
+    std::vector<std::string> probe = own_network;
     probe.push_back("/bin/true");
     return succeeds(probe, output_prefix.string() + ".unshare");
   }();
-  if (own_network)
-    command.insert(command.end(), kOwnNetwork.begin(), kOwnNetwork.end());
-  else if (!port_is_free(7842))
+  if (network == Network::own && namespaces_work)
+    command.insert(command.end(), own_network.begin(), own_network.end());
+  else if (network == Network::own && !port_is_free(7842))
     throw std::runtime_error("port 7842 is taken and no network namespace is available here");
   command.push_back(trovella.string());
   return std::make_unique<ChildProcess>("/usr/bin/env", command, output_prefix);

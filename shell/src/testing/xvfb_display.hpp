@@ -32,7 +32,8 @@ class XvfbDisplay {
   // The value for DISPLAY, e.g. ":5".
   const std::string& name() const { return name_; }
 
-  // A mapped top-level window titled `title`, once there is one.
+  // A mapped top-level window titled `title` (any but a tiny one when
+  // `title` is empty), once there is one.
   std::optional<XWindow> find_shown_window(std::string_view title);
   std::optional<XWindow> wait_for_shown_window(std::string_view title,
                                                std::chrono::milliseconds timeout);
@@ -59,16 +60,26 @@ class XvfbDisplay {
   _XDisplay* connection_ = nullptr;
 };
 
+enum class Network {
+  // A network namespace of its own, where port 7842 is free whatever else runs
+  // here (where the system allows one).
+  own,
+  // This machine's, where the caller has seen to port 7842: spares the time
+  // of setting up a namespace.
+  machine,
+};
+
 // Starts `trovella` on `display` with `home` as its home folder (the web
 // view's caches go there), writing its backend into `backend_dir`, with its
 // standard output and error (and the backend's) in `output_prefix`.out and
-// .err. Port 7842 is fixed in the product, so trovella runs in a network
-// namespace of its own, where the port is free whatever else runs here; where
-// the system allows no namespace, the port must be free. Throws
-// std::runtime_error when it is taken.
+// .err. Port 7842 is fixed in the product: where the system allows no
+// namespace, the port must be free, else std::runtime_error is thrown.
 std::unique_ptr<trovella::testing::ChildProcess> start_trovella(
     const std::filesystem::path& trovella, const XvfbDisplay& display,
-    const std::filesystem::path& home, const std::filesystem::path& backend_dir, const std::filesystem::path& output_prefix);
+    const std::filesystem::path& home, const std::filesystem::path& backend_dir,
+    const std::filesystem::path& output_prefix, Network network = Network::own);
+
+bool port_7842_is_free();
 
 // The id of a running process whose executable is `program`.
 std::optional<long> find_process(const std::filesystem::path& program);
