@@ -93,8 +93,7 @@ std::optional<Timing> time_start(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::stoi(argv[1]) : 7;
+int run_benchmark(int runs) {
   std::printf("load average before: %s\n", load_average().c_str());
   trovella::testing::TempDir dir;
   XvfbDisplay display(dir / "xvfb");
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
   using trovella::shell::testing::Network;
   Network network = trovella::shell::testing::port_7842_is_free() ? Network::machine : Network::own;
   if (network == Network::own)
-    std::printf("port 7842 is taken: trovella runs in a network namespace of its own, which adds its set-up\n");
+    std::printf("port 7842 is taken: trovella runs in a network namespace of its own (slower)\n");
   int started = 0;
   auto start_trovella = [&] {
     return trovella::shell::testing::start_trovella(TROVELLA_SHELL_EXE, display, trovella_home, backend_dir,
@@ -190,4 +189,14 @@ int main(int argc, char** argv) {
   return ratio <= kFloorRatioGoal && median(second_start_ms) < kSecondStartGoalMs && size_mb < kSizeGoalMb
              ? 0
              : 1;
+}
+
+int main(int argc, char** argv) {
+  // Caught here, so that the programs started so far are ended on the way out.
+  try {
+    return run_benchmark(argc > 1 ? std::stoi(argv[1]) : 7);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "shell_startup: %s\n", error.what());
+    return 1;
+  }
 }

@@ -84,7 +84,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   }
 
   void load(std::string url) override {
-    on_gtk_thread([url = std::move(url)](WebWindow& self) { webkit_web_view_load_uri(self.view_, url.c_str()); });
+    on_gtk_thread(
+        [url = std::move(url)](WebWindow& self) { webkit_web_view_load_uri(self.view_, url.c_str()); });
   }
 
   void show() override {

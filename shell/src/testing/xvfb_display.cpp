@@ -49,7 +49,8 @@ bool port_is_free(std::uint16_t port) {
 std::vector<std::string> own_network_command() {
   std::vector<std::string> command{"/usr/bin/unshare", "--net"};
   if (::geteuid() != 0) command.push_back("--map-root-user");
-  command.insert(command.end(), {"/bin/sh", "-c", "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up && exec \"$0\""});
+  command.insert(command.end(),
+                 {"/bin/sh", "-c", "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up && exec \"$0\""});
   return command;
 }
 
