@@ -7,10 +7,10 @@
 // The floor is Debian's MiniBrowser, the bare browser that comes with
 // WebKitGTK, opening the same UI from a backend started beforehand and
 // painting on the CPU as trovella does (full screen, so that its window is the
-// page alone). The two take turns, one warm-up start each first, so that both
-// see the same load and warm caches. A start counts as done when its window
-// shows more than the few colours of an empty page. Exits with status 1 when
-// a goal is missed.
+// page alone, and as large as trovella's). The two take turns, one warm-up
+// start each first, so that both see the same load and warm caches. A start
+// counts as done when its window shows more than the few colours of an empty
+// page. Exits with status 1 when a goal is missed.
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/temp_dir.hpp"
@@ -63,12 +63,13 @@ struct Timing {
   double to_ui_ms = 0;
 };
 
-// Starts a program, waits for its window and for the UI in it, and has it
-// closed again. Nothing when it failed (said on standard error).
+// Starts a program, waits for its window (then `with_the_window`) and for
+// the UI in it (then `with_the_ui`), and has it closed again. Nothing when it
+// failed (said on standard error).
 std::optional<Timing> time_start(
     XvfbDisplay& display, const std::string& name,
     const std::function<std::unique_ptr<ChildProcess>()>& start,
-    const std::function<void(XWindow)>& with_the_ui = [](XWindow) {}) {
+    const std::function<void(XWindow)>& with_the_window, const std::function<void(XWindow)>& with_the_ui) {
   auto begin = Clock::now();
   std::unique_ptr<ChildProcess> program = start();
   std::optional<XWindow> window = display.wait_for_shown_window({}, 30s);
@@ -77,6 +78,7 @@ std::optional<Timing> time_start(
     return std::nullopt;
   }
   Timing timing{.to_window_ms = ms(Clock::now() - begin)};
+  with_the_window(*window);
   if (!trovella::shell::testing::wait_until([&] { return shows_the_ui(display, *window); }, 30s)) {
     std::fprintf(stderr, "%s: the web UI did not appear\n", name.c_str());
     return std::nullopt;
@@ -157,13 +159,18 @@ int run_benchmark(int runs) {
     // Turns alternate who goes first; run -1 warms up.
     for (int turn = 0; turn < 2; ++turn) {
       if ((run + turn) % 2 == 0) {
-        std::optional<Timing> timing = time_start(display, "trovella", start_trovella, start_a_second);
+        std::optional<Timing> timing =
+            time_start(display, "trovella", start_trovella, [](XWindow) {}, start_a_second);
         if (!timing || second_start_failed) return 1;
         if (run < 0) continue;
         to_window.push_back(timing->to_window_ms);
         to_ui.push_back(timing->to_ui_ms);
       } else {
-        std::optional<Timing> timing = time_start(display, "MiniBrowser", start_floor);
+        // Its window as large as trovella's, so that both paint as much. It
+        // shows long before the web engine has drawn anything.
+        std::optional<Timing> timing = time_start(
+            display, "MiniBrowser", start_floor, [&](XWindow window) { display.resize(window, 1400, 900); },
+            [](XWindow) {});
         if (!timing) return 1;
         if (run >= 0) floor_to_ui.push_back(timing->to_ui_ms);
       }

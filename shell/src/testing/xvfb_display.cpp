@@ -112,6 +112,11 @@ std::pair<int, int> XvfbDisplay::window_size(XWindow window) {
   return {attributes.width, attributes.height};
 }
 
+void XvfbDisplay::resize(XWindow window, int width, int height) {
+  XResizeWindow(connection_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(connection_, False);
+}
+
 std::map<std::uint32_t, std::size_t> XvfbDisplay::colours(XWindow window) {
   auto [width, height] = window_size(window);
   std::map<std::uint32_t, std::size_t> counts;

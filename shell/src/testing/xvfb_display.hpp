@@ -39,6 +39,8 @@ class XvfbDisplay {
                                                std::chrono::milliseconds timeout);
   // Inner width and height.
   std::pair<int, int> window_size(XWindow window);
+  // As a window manager would at the user's request.
+  void resize(XWindow window, int width, int height);
   // How many pixels of the window have each colour (0xRRGGBB).
   std::map<std::uint32_t, std::size_t> colours(XWindow window);
   // Asks the window to close, as a window manager does for its close button.
