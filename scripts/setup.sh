@@ -22,9 +22,10 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-ipafont-gothic
   # the window tests run the shell in a network namespace of its own
   util-linux iproute2
-  # the Debian package: its icons rendered from SVG, dpkg-shlibdeps, and the
-  # checks of the package, its desktop entry and its AppStream metadata
-  librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
+  # the Debian package: its icons rendered from SVG, what CPack runs
+  # (dpkg-shlibdeps, file), and the checks of the package, its desktop entry
+  # and its AppStream metadata
+  librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream
   # the copy benchmark compares with rsync
   rsync
 )
