@@ -13,6 +13,7 @@
 #include <boost/describe/class.hpp>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -45,16 +46,17 @@ auto with_client(Client& client, std::string_view service, Call call)
   co_return std::move(*result);
 }
 
-// The answer of a list route with a cache: the cached list, fetched first
-// with `fetch()` when there is none yet or the query asks for a refresh. Only
-// a fetch that succeeds replaces the cache; of fetches that overlap, the last
-// to finish wins.
-template <class List, class Fetch>
+// The answer of a list route with a cache: `answer(cached list)`, the list
+// fetched first with `fetch()` when there is none yet or the query asks for
+// a refresh. Only a fetch that succeeds replaces the cache; of fetches that
+// overlap, the last to finish wins.
+template <class List, class Fetch, class Answer = std::identity>
 boost::asio::awaitable<http::Response> cached_list(http::RequestContext& context,
-                                                   std::optional<List>& cache, Fetch fetch) {
+                                                   std::optional<List>& cache, Fetch fetch,
+                                                   Answer answer = {}) {
   bool refresh = context.query<RefreshQuery>().refresh;
   if (!cache || refresh) cache = co_await fetch();
-  co_return http::json_response(http::Status::ok, *cache);
+  co_return http::json_response(http::Status::ok, answer(*cache));
 }
 
 }  // namespace trovella::routers

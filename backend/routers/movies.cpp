@@ -78,13 +78,16 @@ asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
   co_return http::json_response(http::Status::ok, tags);
 }
 
+asio::awaitable<services::RadarrMovies> fetch_movies(http::RequestContext& context) {
+  RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
+  co_return co_await with_client(client, "Radarr",
+                                 [](RadarrClient& radarr) { return radarr.get_movies(); });
+}
+
 asio::awaitable<http::Response> get_movies(http::RequestContext& context) {
   return routers::cached_list(
-      context, context.app.movie_cache, [&context]() -> asio::awaitable<std::vector<services::RadarrMovie>> {
-        RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-        co_return co_await with_client(client, "Radarr",
-                                       [](RadarrClient& radarr) { return radarr.get_movies(); });
-      });
+      context, context.app.movie_cache, [&context] { return fetch_movies(context); },
+      [](const services::RadarrMovies& list) -> const auto& { return list.movies; });
 }
 
 asio::awaitable<http::Response> get_multi_file_movies(http::RequestContext& context) {

@@ -6,6 +6,7 @@
 
 #include "http/request_context.hpp"
 #include "http/response.hpp"
+#include "services/radarr.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -17,6 +18,11 @@ boost::asio::awaitable<http::Response> get_movie_tags(http::RequestContext& cont
 // GET /api/movies?refresh: the movies with a file, from the cache unless it
 // is empty or `refresh` is true. A failed fetch keeps the cache as it was.
 boost::asio::awaitable<http::Response> get_movies(http::RequestContext& context);
+
+// The movie list read from Radarr with the current settings. Throws
+// HttpError 502 "Radarr unavailable: {e}" for a failure of the HTTP client's
+// category; every other failure passes through.
+boost::asio::awaitable<services::RadarrMovies> fetch_movies(http::RequestContext& context);
 
 // GET /api/movies/multi-file: movies whose folder holds more than 1.05 times
 // their imported file, sorted by title.

@@ -34,6 +34,7 @@ struct Movie {
   std::string title;
   std::int64_t year = 0;
   std::int64_t tmdbId = 0;
+  std::string imdbId;
   std::vector<std::string> genres;
   std::vector<std::int64_t> tags;
   MovieFile movieFile;
@@ -41,7 +42,7 @@ struct Movie {
   static constexpr std::array<std::string_view, 4> required_members{"id", "title", "year",
                                                                     "movieFile"};
 };
-BOOST_DESCRIBE_STRUCT(Movie, (), (id, title, year, tmdbId, genres, tags, movieFile, images))
+BOOST_DESCRIBE_STRUCT(Movie, (), (id, title, year, tmdbId, imdbId, genres, tags, movieFile, images))
 
 }  // namespace
 
@@ -50,15 +51,18 @@ bool has_movie_file(const boost::json::value& movie) {
   return check.hasFile && check.movieFile && !check.movieFile->empty();
 }
 
-asio::awaitable<std::vector<RadarrMovie>> RadarrClient::get_movies() {
-  std::vector<RadarrMovie> movies;
+asio::awaitable<RadarrMovies> RadarrClient::get_movies() {
+  RadarrMovies movies;
   auto add = [&movies](const boost::json::value& element, std::size_t i) {
     if (!has_movie_file(element)) return;
     auto movie = read_answer<Movie>(element, {"movies", i});
-    movies.push_back({movie.id, std::move(movie.title), movie.year, movie.tmdbId,
-                      std::move(movie.genres), std::move(movie.tags),
-                      std::move(movie.movieFile.path), movie.movieFile.size,
-                      std::move(movie.movieFile.quality.quality.name), poster_url(movie.images)});
+    if (!movie.imdbId.empty() && movie.tmdbId != 0)
+      movies.tmdb_ids_by_imdb_id.emplace(std::move(movie.imdbId), movie.tmdbId);
+    movies.movies.push_back({movie.id, std::move(movie.title), movie.year, movie.tmdbId,
+                             std::move(movie.genres), std::move(movie.tags),
+                             std::move(movie.movieFile.path), movie.movieFile.size,
+                             std::move(movie.movieFile.quality.quality.name),
+                             poster_url(movie.images)});
   };
   http::ClientResponse response = co_await get_array<MovieFileCheck, Movie>(http(), "api/v3/movie", {}, add);
   response.throw_unless_success();

@@ -10,6 +10,8 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <unordered_map>
+
 namespace trovella::services {
 
 // A movie with a file, as GET /api/movies answers it.
@@ -29,6 +31,15 @@ BOOST_DESCRIBE_STRUCT(RadarrMovie, (),
                       (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality,
                        posterUrl))
 
+// The movies that have a file, and what the backend keeps of them beside the
+// records: Plex knows some watched movies by their IMDb id only.
+struct RadarrMovies {
+  std::vector<RadarrMovie> movies;
+  // The TMDB ids of the movies by IMDb id ("tt0133093"), for those that
+  // carry both.
+  std::unordered_multimap<std::string, std::int64_t> tmdb_ids_by_imdb_id;
+};
+
 // What tells whether a movie object of Radarr's movie list has a file.
 struct MovieFileCheck {
   bool hasFile = false;
@@ -46,7 +57,7 @@ class RadarrClient : public LibraryClient {
 
   // The movies that have a file, in Radarr's order. Throws http::ClientError
   // (a status outside 200 to 299 included), MalformedAnswer.
-  boost::asio::awaitable<std::vector<RadarrMovie>> get_movies();
+  boost::asio::awaitable<RadarrMovies> get_movies();
 
   // Connected when system/status answers 200; never throws.
   boost::asio::awaitable<ConnectionTestResult> test_connection();

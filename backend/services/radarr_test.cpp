@@ -37,11 +37,17 @@ class RadarrClientTest : public ::testing::Test {
 };
 
 TEST_F(RadarrClientTest, ListsTheMoviesWithFilesOfARealAnswer) {
-  std::vector<RadarrMovie> movies = call(get_movies);
+  RadarrMovies list = call(get_movies);
+  const std::vector<RadarrMovie>& movies = list.movies;
   const sample::SampleLibrary& library = servers.library();
   std::vector<const sample::SampleMovie*> with_files;
-  for (const auto& movie : library.movies)
-    if (movie.has_file) with_files.push_back(&movie);
+  std::unordered_multimap<std::string, std::int64_t> tmdb_ids_by_imdb_id;
+  for (const auto& movie : library.movies) {
+    if (!movie.has_file) continue;
+    with_files.push_back(&movie);
+    tmdb_ids_by_imdb_id.emplace(movie.imdb_id, movie.tmdb_id);
+  }
+  EXPECT_EQ(list.tmdb_ids_by_imdb_id, tmdb_ids_by_imdb_id);
   ASSERT_LT(with_files.size(), library.movies.size()) << "the sample has movies without files";
   ASSERT_EQ(movies.size(), with_files.size());
   for (std::size_t i = 0; i < movies.size(); ++i) {
@@ -79,11 +85,11 @@ TEST_F(RadarrClientTest, BuildsRecordsFromPresentAndMissingKeys) {
   const Case cases[] = {
       {"only the required keys", "{" + kept + R"(, "movieFile": {"path": "/m/t.mkv", "size": 10}})", defaults},
       {"nulls where values may be missing",
-       "{" + kept + R"(, "tmdbId": null, "genres": null, "tags": null, "images": null,
+       "{" + kept + R"(, "tmdbId": null, "imdbId": null, "genres": null, "tags": null, "images": null,
             "movieFile": {"path": "/m/t.mkv", "size": 10, "quality": null}})",
        defaults},
       {"every key, the first poster wins",
-       "{" + kept + R"(, "tmdbId": 603, "genres": ["Action", "Drama"], "tags": [1, 2],
+       "{" + kept + R"(, "tmdbId": 603, "imdbId": "tt0133093", "genres": ["Action", "Drama"], "tags": [1, 2],
             "images": [{"coverType": "fanart", "remoteUrl": "http://f"},
                        {"coverType": "poster", "remoteUrl": "http://p1"},
                        {"coverType": "poster", "remoteUrl": "http://p2"}],
@@ -107,7 +113,7 @@ TEST_F(RadarrClientTest, BuildsRecordsFromPresentAndMissingKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     answer_movies("[" + c.movie + "]");
-    std::vector<RadarrMovie> movies = call(get_movies);
+    std::vector<RadarrMovie> movies = call(get_movies).movies;
     if (c.record.empty()) {
       EXPECT_TRUE(movies.empty());
     } else {
@@ -142,9 +148,9 @@ TEST(RadarrClient, BaseUrlWithAndWithoutTrailingSlash) {
   for (std::string base_url : {"/radarr", "/radarr/"}) {
     SCOPED_TRACE(base_url);
     servers.radarr().clear_requests();
-    auto movies = call_client<RadarrClient>(get_movies, "127.0.0.1", servers.radarr().port(),
-                                            servers.options().api_key, base_url, kShort);
-    EXPECT_FALSE(movies.empty());
+    auto list = call_client<RadarrClient>(get_movies, "127.0.0.1", servers.radarr().port(),
+                                          servers.options().api_key, base_url, kShort);
+    EXPECT_FALSE(list.movies.empty());
     EXPECT_EQ(servers.radarr().requests().at(0).path, "/radarr/api/v3/movie");
   }
   EXPECT_THROW(call_client<RadarrClient>(get_movies, "127.0.0.1", servers.radarr().port(),

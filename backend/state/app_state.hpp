@@ -21,7 +21,7 @@ struct AppState {
   services::CopyService& copy_service;
   // The movie and series lists of the last fetch that succeeded; nothing
   // before the first. Touched only from the event loop, so there is no lock.
-  std::optional<std::vector<services::RadarrMovie>> movie_cache;
+  std::optional<services::RadarrMovies> movie_cache;
   std::optional<std::vector<services::SonarrSeries>> series_cache;
 };
 
