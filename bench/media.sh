@@ -82,13 +82,17 @@ pids+=("$BACKEND_PID")
 backend="http://127.0.0.1:$PORT"
 
 # The Plex requests of one history read: the section list, then the sample
-# server's movie section (1) and show section (2, the shows and then the
-# watched episodes); the music section (3) is skipped.
+# server's movie and show sections (1 and 2 of the current agents, 4 and 5 of
+# the legacy ones; for a show section the shows and then the watched
+# episodes); the music section (3) is skipped.
 plex_targets=(
   "library/sections"
   "library/sections/1/all?viewCount%3E%3E=0&includeGuids=1"
   "library/sections/2/all?includeGuids=1"
   "library/sections/2/all?type=4&viewCount%3E%3E=0"
+  "library/sections/4/all?viewCount%3E%3E=0&includeGuids=1"
+  "library/sections/5/all?includeGuids=1"
+  "library/sections/5/all?type=4&viewCount%3E%3E=0"
 )
 plex_urls=("${plex_targets[@]/#/$plex/}")
 

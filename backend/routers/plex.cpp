@@ -1,6 +1,7 @@
 #include "routers/plex.hpp"
 
 #include "routers/client_call.hpp"
+#include "routers/movies.hpp"
 #include "services/plex_client.hpp"
 #include "state/app_state.hpp"
 
@@ -11,12 +12,38 @@ namespace trovella::routers {
 namespace asio = boost::asio;
 using services::PlexClient;
 
+namespace {
+
+// A movie that Plex knows by IMDb id only counts as the Radarr movie with
+// that IMDb id: its TMDB id joins the watched movies. The movie list is the
+// cached one, fetched (and cached) when there is none yet. When Radarr cannot
+// give it, for whatever reason, those movies are left out and the next call
+// tries again: Radarr trouble never fails the watched state.
+asio::awaitable<void> add_movies_known_by_imdb(http::RequestContext& context,
+                                               services::WatchHistory& history) {
+  std::optional<services::RadarrMovies>& cache = context.app.movie_cache;
+  if (!cache) {
+    try {
+      cache = co_await fetch_movies(context);
+    } catch (const std::exception&) {
+      co_return;
+    }
+  }
+  for (const std::string& imdb_id : history.imdb_only_movies) {
+    auto [first, last] = cache->tmdb_ids_by_imdb_id.equal_range(imdb_id);
+    for (; first != last; ++first) history.watched.movies.insert(first->second);
+  }
+}
+
+}  // namespace
+
 asio::awaitable<http::Response> get_watched(http::RequestContext& context) {
   config::PlexConfig plex = context.app.config_store.load_config().plex;
   PlexClient client(co_await asio::this_coro::executor, plex.host, plex.port, plex.token);
-  auto watched = co_await with_client(client, "Plex",
+  auto history = co_await with_client(client, "Plex",
                                       [](PlexClient& client) { return client.get_watched(); });
-  co_return http::json_response(http::Status::ok, watched);
+  if (!history.imdb_only_movies.empty()) co_await add_movies_known_by_imdb(context, history);
+  co_return http::json_response(http::Status::ok, history.watched);
 }
 
 }  // namespace trovella::routers

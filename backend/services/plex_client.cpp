@@ -81,6 +81,56 @@ std::optional<std::int64_t> guid_number(std::string_view id, std::string_view sc
   return records::parse_integer(rest);
 }
 
+// An item's own guid as the legacy agents write it,
+// "com.plexapp.agents.{agent}://{id}?lang=en": the agent's name and the id
+// without the query. Nothing for the other forms ("plex://movie/…",
+// "local://…").
+struct LegacyGuid {
+  std::string_view agent;
+  std::string_view id;
+};
+
+std::optional<LegacyGuid> legacy_guid(std::string_view guid) {
+  constexpr std::string_view kAgents = "com.plexapp.agents.", kSeparator = "://";
+  if (!guid.starts_with(kAgents)) return std::nullopt;
+  guid.remove_prefix(kAgents.size());
+  auto separator = guid.find(kSeparator);
+  if (separator == std::string_view::npos) return std::nullopt;
+  std::string_view id = guid.substr(separator + kSeparator.size());
+  return LegacyGuid{guid.substr(0, separator), id.substr(0, id.find('?'))};
+}
+
+// The number that the legacy guid of `agent` holds ("…thetvdb://81189?lang=en");
+// nothing for another agent or an id that is no number.
+std::optional<std::int64_t> legacy_number(std::string_view guid, std::string_view agent) {
+  auto legacy = legacy_guid(guid);
+  if (!legacy || legacy->agent != agent) return std::nullopt;
+  return records::parse_integer(legacy->id);
+}
+
+// TVDB id, season and episode of an episode's legacy guid of TheTVDB's agent,
+// "com.plexapp.agents.thetvdb://81189/1/3?lang=en".
+std::optional<std::array<std::int64_t, 3>> legacy_episode(std::string_view guid) {
+  auto legacy = legacy_guid(guid);
+  if (!legacy || legacy->agent != "thetvdb") return std::nullopt;
+  std::array<std::int64_t, 3> numbers{};
+  std::size_t count = 0;
+  for (std::string_view rest = legacy->id;;) {
+    auto slash = rest.find('/');
+    auto number = records::parse_integer(rest.substr(0, slash));
+    if (!number || count == numbers.size()) return std::nullopt;
+    numbers[count++] = *number;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  if (count != numbers.size()) return std::nullopt;
+  return numbers;
+}
+
+bool is_imdb_id(std::string_view id) {
+  return id.size() > 2 && id.starts_with("tt") && id.find_first_not_of("0123456789", 2) == std::string_view::npos;
+}
+
 const http::QueryParams kWatchedMovies = {{"viewCount>>", "0"}, {"includeGuids", "1"}};
 const http::QueryParams kAllShows = {{"includeGuids", "1"}};
 const http::QueryParams kWatchedEpisodes = {{"type", "4"}, {"viewCount>>", "0"}};
@@ -104,36 +154,56 @@ asio::awaitable<std::vector<PlexClient::Section>> PlexClient::get_sections() {
   co_return sections;
 }
 
-asio::awaitable<WatchedSets> PlexClient::get_watched() {
-  WatchedSets watched;
+asio::awaitable<WatchHistory> PlexClient::get_watched() {
+  WatchHistory history;
   std::vector<Section> sections;
   try {
     sections = co_await get_sections();
   } catch (const std::exception&) {
-    co_return watched;
+    co_return history;
   }
   for (const Section& section : sections) {
     // Each section on its own: a failure drops the rest of that section only.
     try {
       if (section.type == "movie")
-        co_await add_watched_movies(section.key.value_or(""), watched);
+        co_await add_watched_movies(section.key.value_or(""), history);
       else if (section.type == "show")
-        co_await add_watched_episodes(section.key.value_or(""), watched);
+        co_await add_watched_episodes(section.key.value_or(""), history.watched);
     } catch (const std::exception&) {
     }
   }
-  co_return watched;
+  co_return history;
 }
 
-asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, WatchedSets& watched) {
+asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, WatchHistory& history) {
   http::ClientResponse response = co_await http_.get(section_path(key), kWatchedMovies);
   if (response.status != 200) co_return;
   pugi::xml_document document = parse_xml(response);
+  static constexpr std::array<std::string_view, 2> kMovieAttributes = {"viewCount", "guid"};
   for (pugi::xml_node video : document.document_element().children("Video")) {
-    if (view_count(video.attribute("viewCount").value()) < 1) continue;
-    for (pugi::xml_node guid : video.children("Guid"))
-      if (auto tmdb_id = guid_number(guid.attribute("id").value(), "tmdb://"))
-        watched.movies.insert(*tmdb_id);
+    auto [count, own_guid] = attribute_values(video, kMovieAttributes);
+    if (view_count(count) < 1) continue;
+    bool has_tmdb_id = false;
+    std::string_view imdb_id;
+    auto add_tmdb_id = [&](std::int64_t tmdb_id) {
+      history.watched.movies.insert(tmdb_id);
+      has_tmdb_id = true;
+    };
+    if (auto legacy = legacy_guid(own_guid)) {
+      if (legacy->agent == "themoviedb") {
+        if (auto tmdb_id = records::parse_integer(legacy->id)) add_tmdb_id(*tmdb_id);
+      } else if (legacy->agent == "imdb") {
+        imdb_id = legacy->id;
+      }
+    }
+    for (pugi::xml_node guid : video.children("Guid")) {
+      std::string_view id = guid.attribute("id").value();
+      if (auto tmdb_id = guid_number(id, "tmdb://"))
+        add_tmdb_id(*tmdb_id);
+      else if (id.starts_with("imdb://"))
+        imdb_id = id.substr(std::string_view("imdb://").size());
+    }
+    if (!has_tmdb_id && is_imdb_id(imdb_id)) history.imdb_only_movies.emplace(imdb_id);
   }
 }
 
@@ -145,25 +215,34 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
   // to the show's TVDB id.
   std::map<std::string, std::int64_t, std::less<>> tvdb_ids;
   pugi::xml_document show_list = parse_xml(shows);
+  static constexpr std::array<std::string_view, 2> kShowAttributes = {"ratingKey", "guid"};
   for (pugi::xml_node show : show_list.document_element().children("Directory")) {
+    auto [rating_key, own_guid] = attribute_values(show, kShowAttributes);
+    // A Guid child, which the current agents write, wins over the guid of a
+    // legacy agent.
+    std::optional<std::int64_t> tvdb_id = legacy_number(own_guid, "thetvdb");
     for (pugi::xml_node guid : show.children("Guid"))
-      if (auto tvdb_id = guid_number(guid.attribute("id").value(), "tvdb://"))
-        tvdb_ids[show.attribute("ratingKey").value()] = *tvdb_id;
+      if (auto id = guid_number(guid.attribute("id").value(), "tvdb://")) tvdb_id = id;
+    if (tvdb_id) tvdb_ids[std::string(rating_key)] = *tvdb_id;
   }
 
   http::ClientResponse episodes = co_await http_.get(section_path(key), kWatchedEpisodes);
   if (episodes.status != 200) co_return;
   pugi::xml_document episode_list = parse_xml(episodes);
-  static constexpr std::array<std::string_view, 4> kEpisodeAttributes = {
-      "viewCount", "grandparentRatingKey", "parentIndex", "index"};
+  static constexpr std::array<std::string_view, 5> kEpisodeAttributes = {
+      "viewCount", "grandparentRatingKey", "parentIndex", "index", "guid"};
   for (pugi::xml_node video : episode_list.document_element().children("Video")) {
-    auto [count, show_key, season, episode] = attribute_values(video, kEpisodeAttributes);
+    auto [count, show_key, season, episode, own_guid] = attribute_values(video, kEpisodeAttributes);
     if (view_count(count) < 1) continue;
     auto show = tvdb_ids.find(show_key);
-    if (show == tvdb_ids.end() || show->second == 0) continue;
-    if (season.empty() || episode.empty()) continue;
-    watched.episodes.insert({show->second, section_number(season, "parentIndex"),
-                             section_number(episode, "index")});
+    if (show != tvdb_ids.end() && show->second != 0) {
+      if (season.empty() || episode.empty()) continue;
+      watched.episodes.insert({show->second, section_number(season, "parentIndex"),
+                               section_number(episode, "index")});
+    } else if (auto numbers = legacy_episode(own_guid); numbers && (*numbers)[0] != 0) {
+      // The show's id is known only from the episode's own legacy guid.
+      watched.episodes.insert(*numbers);
+    }
   }
 }
 

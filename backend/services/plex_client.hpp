@@ -1,8 +1,9 @@
 // PlexClient: the watch history of a Plex Media Server, gathered section by
 // section, as TMDB ids of watched movies and (TVDB id, season, episode) of
-// watched episodes. Best effort: whatever goes wrong, get_watched answers
-// what it could gather. Built per request and closed on every path; every
-// call is a GET.
+// watched episodes. Items matched by the current agents name their ids in
+// Guid children; those of the legacy agents in their own guid attribute.
+// Best effort: whatever goes wrong, get_watched answers what it could
+// gather. Built per request and closed on every path; every call is a GET.
 #ifndef TROVELLA_SERVICES_PLEX_CLIENT_HPP
 #define TROVELLA_SERVICES_PLEX_CLIENT_HPP
 
@@ -27,6 +28,14 @@ struct WatchedSets {
 };
 BOOST_DESCRIBE_STRUCT(WatchedSets, (), (movies, episodes))
 
+// What get_watched gathers: the watched sets, and the IMDb ids ("tt0133093")
+// of watched movies for which Plex gives no TMDB id, left for the caller to
+// match.
+struct WatchHistory {
+  WatchedSets watched;
+  std::set<std::string> imdb_only_movies;
+};
+
 class PlexClient {
  public:
   static constexpr http::ClientTimeouts kTimeouts = http::ClientTimeouts::all(std::chrono::seconds(60));
@@ -38,7 +47,7 @@ class PlexClient {
 
   // Never throws: a failure gives what was gathered before it (see the
   // section guard in the implementation).
-  boost::asio::awaitable<WatchedSets> get_watched();
+  boost::asio::awaitable<WatchHistory> get_watched();
 
   // True exactly when the server answers 200 to the section list, which,
   // unlike `identity`, needs a valid token. Never throws.
@@ -55,7 +64,7 @@ class PlexClient {
   // The library sections in the server's order; none when the server answers
   // anything but 200. Throws http::ClientError, MalformedAnswer.
   boost::asio::awaitable<std::vector<Section>> get_sections();
-  boost::asio::awaitable<void> add_watched_movies(const std::string& key, WatchedSets& watched);
+  boost::asio::awaitable<void> add_watched_movies(const std::string& key, WatchHistory& history);
   boost::asio::awaitable<void> add_watched_episodes(const std::string& key, WatchedSets& watched);
 
   http::HttpClient http_;

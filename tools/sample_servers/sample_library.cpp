@@ -105,6 +105,9 @@ SampleMovie make_movie(Random& random, std::int64_t id, std::size_t count,
   movie.has_poster = random.chance(92);
   movie.fanart_first = random.chance(50);
   if (random.chance(35)) movie.view_count = random.between(1, 4);
+  // Not drawn, so that the rest of the library stays as the seed gives it.
+  movie.plex_legacy_agent = id % 5 == 0;
+  movie.plex_knows_tmdb = id % 9 != 6;
   return movie;
 }
 
@@ -146,6 +149,7 @@ SampleSeries make_series(Random& random, std::int64_t id, std::int64_t& next_epi
   series.folder = options.tv_root + "/" + series.title;
   series.has_poster = random.chance(90);
   series.plex_knows_tvdb = random.chance(85);
+  series.plex_legacy_agent = id % 4 == 2;  // not drawn, as for movies
 
   bool only_specials = specials_only(id);
   if (only_specials || random.chance(40)) series.seasons.push_back(0);

@@ -49,6 +49,11 @@ struct SampleMovie {
   bool has_poster = true;
   bool fanart_first = false;  // the poster is not the first image
   std::int64_t view_count = 0;  // plays according to Plex
+  // Whether a legacy agent matched the movie, in a section of its own: the
+  // movie's guid then holds its TMDB id, or its IMDb id when Plex does not
+  // know its TMDB id.
+  bool plex_legacy_agent = false;
+  bool plex_knows_tmdb = true;  // or only the IMDb id
 
   std::string file_path() const { return folder + "/" + file_name; }
   std::int64_t size_on_disk() const { return has_file ? file_size + extra_size : 0; }
@@ -80,6 +85,10 @@ struct SampleSeries {
   std::string folder;  // server path
   bool has_poster = true;
   bool plex_knows_tvdb = true;  // whether Plex lists the show's TVDB id
+  // Whether a legacy agent matched the show, in a section of its own: the
+  // guids of the show and its episodes then hold the TVDB id, or a TMDB id
+  // when Plex does not know the TVDB id.
+  bool plex_legacy_agent = false;
   std::vector<int> seasons;     // season numbers, specials (0) first when there are any
   std::string quality;          // of its files
   std::vector<SampleEpisode> episodes;
