@@ -95,8 +95,13 @@ TEST(PlexRoutes, EveryAgentsFormsCountAndIMDbIdsMatchThroughRadarr) {
 
 TEST(PlexRoutes, PlexTroubleGivesEmptySetsButBadSettingsFail) {
   testing::SampleBackend sample;
+  // Every watched movie of Radarr's counts, those that Plex knows by IMDb id
+  // only among them, and the one that only Plex has.
+  std::set<std::int64_t> movies{999001};
+  for (const auto& movie : sample.servers.library().movies)
+    if (movie.has_file && movie.view_count > 0) movies.insert(movie.tmdb_id);
   auto full = json::parse(sample.get("/api/plex/watched").body());
-  EXPECT_FALSE(full.at("movies").as_array().empty());
+  EXPECT_EQ(json::value_to<std::set<std::int64_t>>(full.at("movies")), movies);
   EXPECT_FALSE(full.at("episodes").as_array().empty());
 
   auto settings = sample.sample_settings();
