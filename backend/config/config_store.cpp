@@ -2,7 +2,7 @@
 
 #include "log/log.hpp"
 #include "platform/files.hpp"
-#include "records/json_text.hpp"
+#include "records/record_writer.hpp"
 #include "records/record_reader.hpp"
 
 #include <boost/json/parse.hpp>
@@ -68,7 +68,7 @@ void ConfigStore::save_config(const AppConfig& config) {
   for_each_secret(stored, [&](std::string_view, std::string& value) {
     value = secrets_.protect(value);
   });
-  platform::write_file_atomically(config_path_, records::indented_ascii_json(records::write(stored)));
+  platform::write_file_atomically(config_path_, records::json_text(stored, records::JsonLayout::indented_ascii));
 }
 
 }  // namespace trovella::config

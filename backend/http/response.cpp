@@ -1,9 +1,7 @@
 #include "http/response.hpp"
 
 #include <boost/beast/http/field.hpp>
-#include <boost/json/serializer.hpp>
-
-#include <array>
+#include <boost/json/object.hpp>
 
 namespace trovella::http {
 
@@ -11,26 +9,7 @@ namespace bhttp = boost::beast::http;
 
 namespace {
 
-// Compact JSON text, written into memory of its exact size. A large answer
-// (a scan of a whole library runs to tens of megabytes) would otherwise be
-// grown and copied, doubling, into ever fresh memory; counting first is the
-// cheaper pass.
-std::string compact_text(const boost::json::value& value) {
-  std::array<char, 16 * 1024> piece;
-  boost::json::serializer serializer;
-  std::size_t size = 0;
-  serializer.reset(&value);
-  while (!serializer.done()) size += serializer.read(piece.data(), piece.size()).size();
-  std::string text;
-  text.reserve(size);
-  serializer.reset(&value);
-  while (!serializer.done()) text.append(serializer.read(piece.data(), piece.size()));
-  return text;
-}
-
-}  // namespace
-
-Response text_response(Status status, std::string body, std::string_view content_type) {
+Response answer(Status status, AnswerBody::value_type body, std::string_view content_type) {
   Response response{status, 11};
   response.set(bhttp::field::content_type, content_type);
   response.body() = std::move(body);
@@ -38,8 +17,14 @@ Response text_response(Status status, std::string body, std::string_view content
   return response;
 }
 
-Response json_response(Status status, const boost::json::value& body) {
-  return text_response(status, compact_text(body), "application/json");
+}  // namespace
+
+Response text_response(Status status, std::string body, std::string_view content_type) {
+  return answer(status, std::move(body), content_type);
+}
+
+Response json_response(Status status, std::shared_ptr<const std::string> json) {
+  return answer(status, std::move(json), "application/json");
 }
 
 Response detail_response(Status status, std::string_view detail) {

@@ -32,7 +32,7 @@ TEST(JsonResponse, WritesLargeRecordsWhole) {
   for (int i = 0; i < 3000; ++i)
     listing.files.push_back({.name = "Épisode \"" + std::to_string(i) + "\".mkv", .sizeBytes = i});
   Response response = json_response(Status::ok, listing);
-  const std::string& body = response.body();
+  std::string_view body = response.body().view();
   ASSERT_GT(body.size(), 100'000u);
   EXPECT_TRUE(body.starts_with(
       R"({"files":[{"name":"Épisode \"0\".mkv","sizeBytes":0},{"name":"Épisode \"1\".mkv","sizeBytes":1},)"))
@@ -43,7 +43,7 @@ TEST(JsonResponse, WritesLargeRecordsWhole) {
   EXPECT_EQ(read_back.files, listing.files);
   EXPECT_EQ(read_back.path, listing.path);
   EXPECT_EQ(response[boost::beast::http::field::content_length],
-            std::to_string(response.body().size()));
+            std::to_string(body.size()));
   EXPECT_EQ(response[boost::beast::http::field::content_type], "application/json");
 }
 

@@ -211,6 +211,47 @@ TEST_F(ServerTest, HostAndOriginAreChecked) {
       << "a request without Host is refused";
 }
 
+// Whatever bytes a request carries, the answer is UTF-8, and the numbers it
+// echoes are written as people write them.
+TEST_F(ServerTest, EchoedInputsAreUtf8AndPlainNumbers) {
+  constexpr std::string_view kBad = "\xef\xbf\xbd";  // U+FFFD
+  const std::string not_a_string = R"("type":"string_type","loc":["body","name"],"msg":"Input should be a valid string",)";
+  struct Case {
+    Verb method;
+    std::string target;
+    std::string body;
+    std::string content_type;
+    std::string answer;  // its beginning
+  };
+  const Case cases[] = {
+      {Verb::get, "/things/%E9t%C3%A9?count=2", "", "",
+       R"({"name":")" + std::string(kBad) + "t\xc3\xa9\",\"count\":2}"},
+      {Verb::get, "/things/x?count=%FF1", "", "",
+       R"({"detail":[{"type":"int_parsing","loc":["query","count"],"msg":"Input should be a valid integer, unable to parse string as an integer","input":")" +
+           std::string(kBad) + R"(1"}]})"},
+      {Verb::post, "/thing", "\xff{}", "text/plain",
+       R"({"detail":[{"type":"model_attributes_type","loc":["body"],"msg":"Input should be a valid dictionary or object to extract fields from","input":")" +
+           std::string(kBad) + R"({}"}]})"},
+      {Verb::post, "/thing", R"({"name": 5.5, "count": 8989.5})", "application/json",
+       R"({"detail":[{)" + not_a_string + R"("input":5.5},{"type":"int_from_float","loc":["body","count"],"msg":"Input should be a valid integer, got a number with a fractional part","input":8989.5}]})"},
+      {Verb::post, "/thing", R"({"name": 3, "count": 1e400})", "application/json",
+       R"({"detail":[{)" + not_a_string + R"("input":3},)"},
+      {Verb::post, "/thing", R"({"name": 1E2})", "application/json",
+       R"({"detail":[{)" + not_a_string + R"("input":100.0}]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.body);
+    Request request{c.method, c.target, 11};
+    if (!c.content_type.empty()) request.set(bhttp::field::content_type, c.content_type);
+    request.body() = c.body;
+    auto response = HttpTestClient(port).send(request);
+    EXPECT_EQ(response.body().substr(0, c.answer.size()), c.answer);
+    boost::system::error_code ec;
+    json::parse(response.body(), ec);  // which checks UTF-8
+    EXPECT_FALSE(ec) << response.body();
+  }
+}
+
 TEST_F(ServerTest, Preflight) {
   auto preflight = [&](std::string_view origin) {
     Request request{Verb::options, "/thing", 11};

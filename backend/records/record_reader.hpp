@@ -164,12 +164,6 @@ T read(const boost::json::value& input, boost::json::array loc, Source source = 
   return record;
 }
 
-// Writes a record as a JSON object, members in declaration order.
-template <Described T>
-boost::json::value write(const T& record) {
-  return boost::json::value_from(record);
-}
-
 }  // namespace trovella::records
 
 #endif

@@ -13,8 +13,9 @@
 #include <boost/describe/class.hpp>
 
 #include <exception>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -46,17 +47,23 @@ auto with_client(Client& client, std::string_view service, Call call)
   co_return std::move(*result);
 }
 
-// The answer of a list route with a cache: `answer(cached list)`, the list
-// fetched first with `fetch()` when there is none yet or the query asks for
-// a refresh. Only a fetch that succeeds replaces the cache; of fetches that
+// The JSON text of a list's answer, written once to be shared by every
+// answer that sends it.
+template <class List>
+std::shared_ptr<const std::string> shared_json_text(const List& list) {
+  return std::make_shared<const std::string>(records::json_text(list));
+}
+
+// The answer of a list route with a cache: the cached answer, the cache
+// filled first with `fetch()` when there is none yet or the query asks for a
+// refresh. Only a fetch that succeeds replaces the cache; of fetches that
 // overlap, the last to finish wins.
-template <class List, class Fetch, class Answer = std::identity>
+template <class Cache, class Fetch>
 boost::asio::awaitable<http::Response> cached_list(http::RequestContext& context,
-                                                   std::optional<List>& cache, Fetch fetch,
-                                                   Answer answer = {}) {
+                                                   std::optional<Cache>& cache, Fetch fetch) {
   bool refresh = context.query<RefreshQuery>().refresh;
   if (!cache || refresh) cache = co_await fetch();
-  co_return http::json_response(http::Status::ok, answer(*cache));
+  co_return http::json_response(http::Status::ok, cache->answer);
 }
 
 }  // namespace trovella::routers

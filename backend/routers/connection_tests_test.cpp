@@ -16,7 +16,7 @@ using sample::Fault;
 
 class ConnectionTests : public ::testing::Test {
  protected:
-  http::Response test(std::string_view server, const std::string& body) {
+  testing::Answer test(std::string_view server, const std::string& body) {
     return testing::post(sample.backend.port(), fmt::format("/api/settings/test/{}", server), body);
   }
   std::string radarr_port() { return std::to_string(sample.servers.radarr().port()); }

@@ -78,16 +78,15 @@ asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
   co_return http::json_response(http::Status::ok, tags);
 }
 
-asio::awaitable<services::RadarrMovies> fetch_movies(http::RequestContext& context) {
+asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context) {
   RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-  co_return co_await with_client(client, "Radarr",
-                                 [](RadarrClient& radarr) { return radarr.get_movies(); });
+  services::RadarrMovies fetched = co_await with_client(
+      client, "Radarr", [](RadarrClient& radarr) { return radarr.get_movies(); });
+  co_return state::CachedMovies{{shared_json_text(fetched.movies)}, std::move(fetched.tmdb_ids_by_imdb_id)};
 }
 
 asio::awaitable<http::Response> get_movies(http::RequestContext& context) {
-  return routers::cached_list(
-      context, context.app.movie_cache, [&context] { return fetch_movies(context); },
-      [](const services::RadarrMovies& list) -> const auto& { return list.movies; });
+  return routers::cached_list(context, context.app.movie_cache, [&context] { return fetch_movies(context); });
 }
 
 asio::awaitable<http::Response> get_multi_file_movies(http::RequestContext& context) {

@@ -6,7 +6,7 @@
 
 #include "http/request_context.hpp"
 #include "http/response.hpp"
-#include "services/radarr.hpp"
+#include "state/app_state.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -19,10 +19,10 @@ boost::asio::awaitable<http::Response> get_movie_tags(http::RequestContext& cont
 // is empty or `refresh` is true. A failed fetch keeps the cache as it was.
 boost::asio::awaitable<http::Response> get_movies(http::RequestContext& context);
 
-// The movie list read from Radarr with the current settings. Throws
-// HttpError 502 "Radarr unavailable: {e}" for a failure of the HTTP client's
-// category; every other failure passes through.
-boost::asio::awaitable<services::RadarrMovies> fetch_movies(http::RequestContext& context);
+// The movie list read from Radarr with the current settings, as the cache
+// keeps it. Throws HttpError 502 "Radarr unavailable: {e}" for a failure of
+// the HTTP client's category; every other failure passes through.
+boost::asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context);
 
 // GET /api/movies/multi-file: movies whose folder holds more than 1.05 times
 // their imported file, sorted by title.

@@ -21,7 +21,7 @@ namespace {
 // tries again: Radarr trouble never fails the watched state.
 asio::awaitable<void> add_movies_known_by_imdb(http::RequestContext& context,
                                                services::WatchHistory& history) {
-  std::optional<services::RadarrMovies>& cache = context.app.movie_cache;
+  std::optional<state::CachedMovies>& cache = context.app.movie_cache;
   if (!cache) {
     try {
       cache = co_await fetch_movies(context);

@@ -1,7 +1,7 @@
 #include "routers/queue.hpp"
 
 #include "log/log.hpp"
-#include "records/json_text.hpp"
+#include "records/record_writer.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue_items.hpp"
 #include "state/app_state.hpp"
@@ -57,7 +57,7 @@ BOOST_DESCRIBE_STRUCT(CompleteEvent, (), (type))
 // One event: "data: ", the JSON on one line in ASCII, an empty line.
 template <class Event>
 std::string event_text(const Event& event) {
-  return "data: " + records::spaced_ascii_json(records::write(event)) + "\n\n";
+  return "data: " + records::json_text(event, records::JsonLayout::spaced_ascii) + "\n\n";
 }
 
 }  // namespace

@@ -28,10 +28,11 @@ SonarrClient sonarr_client(http::RequestContext& context, asio::any_io_executor 
 
 asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
   return routers::cached_list(
-      context, context.app.series_cache, [&context]() -> asio::awaitable<std::vector<services::SonarrSeries>> {
+      context, context.app.series_cache, [&context]() -> asio::awaitable<state::CachedList> {
         SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
-        co_return co_await with_client(client, "Sonarr",
-                                       [](SonarrClient& sonarr) { return sonarr.get_series(); });
+        auto series = co_await with_client(client, "Sonarr",
+                                           [](SonarrClient& sonarr) { return sonarr.get_series(); });
+        co_return state::CachedList{shared_json_text(series)};
       });
 }
 

@@ -134,6 +134,30 @@ TEST(StorageRoutes, AbsentPathsAndFilesAnswerEmpty) {
   }
 }
 
+// Names that are not UTF-8 come out with U+FFFD in place of what is not:
+// every answer is UTF-8 (get_json reads it as such).
+TEST(StorageRoutes, NamesThatAreNotUtf8) {
+  TestBackend backend;
+  TempDir dir;
+  fs::path root = dir / "TV\xff";
+  write_file(root / "Show\xe9" / "caf\xe9.mkv", "12");
+  const std::string bad = "\xef\xbf\xbd";
+  const std::string root_text = (dir / "TV").string() + bad;
+
+  json::value scan = get_json(backend, "/api/storage/scan", root.string());
+  EXPECT_EQ(scan.at("path"), json::value(root_text));
+  EXPECT_EQ(scan.at("files").at(0), (json::value{{"name", "caf" + bad + ".mkv"},
+                                                 {"path", root_text + "/Show" + bad + "/caf" + bad + ".mkv"},
+                                                 {"relativePath", "Show" + bad + "/caf" + bad + ".mkv"},
+                                                 {"sizeBytes", 2}}));
+  json::value library = get_json(backend, "/api/storage/library", root.string());
+  EXPECT_EQ(library.at("shows").at(0).at("name"), json::value("Show" + bad));
+  EXPECT_EQ(library.at("shows").at(0).at("seasons").at(0).at("files").at(0).at("name"), json::value("caf" + bad + ".mkv"));
+  EXPECT_EQ(get_json(backend, "/api/storage/disk", root.string()).at("path"), json::value(root_text));
+  EXPECT_EQ(get_json(backend, "/api/storage/disk", "nowhere\xe9", 404),
+            (json::value{{"detail", "Path not found: nowhere" + bad}}));
+}
+
 TEST(StorageDisk, FiguresOfTheNearestExistingFolder) {
   TestBackend backend;
   TempDir dir;

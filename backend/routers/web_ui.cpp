@@ -125,7 +125,7 @@ http::Response get_asset(http::RequestContext& context) {
   if (context.request.method() == http::Verb::head) {
     response.content_length(file->content.size());
   } else {
-    response.body() = file->content;
+    response.body() = std::string(file->content);
     response.prepare_payload();
   }
   return response;

@@ -1,6 +1,6 @@
 #include "services/radarr.hpp"
 
-#include "records/record_reader.hpp"
+#include "records/record_writer.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "services/answer_reader.hpp"
 #include "testing/child_process.hpp"
@@ -118,7 +118,7 @@ TEST_F(RadarrClientTest, BuildsRecordsFromPresentAndMissingKeys) {
       EXPECT_TRUE(movies.empty());
     } else {
       ASSERT_EQ(movies.size(), 1u);
-      EXPECT_EQ(records::write(movies[0]), json::parse(c.record));
+      EXPECT_EQ(json::parse(records::json_text(movies[0])), json::parse(c.record));
     }
   }
 }

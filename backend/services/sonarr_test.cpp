@@ -1,6 +1,6 @@
 #include "services/sonarr.hpp"
 
-#include "records/record_reader.hpp"
+#include "records/record_writer.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "services/answer_reader.hpp"
 #include "testing/child_process.hpp"
@@ -124,7 +124,7 @@ TEST_F(SonarrClientTest, BuildsSeriesFromPresentAndMissingKeys) {
       EXPECT_TRUE(series.empty());
     } else {
       ASSERT_EQ(series.size(), 1u);
-      EXPECT_EQ(records::write(series[0]), json::parse(c.record));
+      EXPECT_EQ(json::parse(records::json_text(series[0])), json::parse(c.record));
     }
   }
 
@@ -167,7 +167,7 @@ TEST_F(SonarrClientTest, BuildsEpisodesFromPresentAndMissingKeys) {
        "hasFile": true, "episodeFile": {"path": "/tv/S/Specials/s.mkv", "size": 77}}])");
   std::vector<SonarrEpisode> episodes = call(get_episodes(1));
   ASSERT_EQ(episodes.size(), 1u) << "episodes without a file are left out";
-  EXPECT_EQ(records::write(episodes[0]),
+  EXPECT_EQ(json::parse(records::json_text(episodes[0])),
             json::parse(R"({"id":4,"seriesId":1,"seasonNumber":0,"episodeNumber":3,"title":"",)"
                         R"("runtimeMinutes":0,"filePath":"/tv/S/Specials/s.mkv","fileSizeBytes":77})"))
       << "a special with a file is listed";

@@ -8,11 +8,27 @@
 #include "services/sonarr.hpp"
 #include "state/embedded_ui.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
+#include <string>
+#include <unordered_map>
 
 namespace trovella::state {
+
+// A list route's answer as the cache keeps it: its JSON text, written once
+// per fetch and sent as it is to every request for the list.
+struct CachedList {
+  std::shared_ptr<const std::string> answer;
+};
+
+// The movie list's answer, and the TMDB ids of its movies by IMDb id
+// ("tt0133093", for those that carry both): Plex knows some watched movies
+// by their IMDb id only.
+struct CachedMovies : CachedList {
+  std::unordered_multimap<std::string, std::int64_t> tmdb_ids_by_imdb_id;
+};
 
 struct AppState {
   config::ConfigStore& config_store;
@@ -21,8 +37,8 @@ struct AppState {
   services::CopyService& copy_service;
   // The movie and series lists of the last fetch that succeeded; nothing
   // before the first. Touched only from the event loop, so there is no lock.
-  std::optional<services::RadarrMovies> movie_cache;
-  std::optional<std::vector<services::SonarrSeries>> series_cache;
+  std::optional<CachedMovies> movie_cache;
+  std::optional<CachedList> series_cache;
 };
 
 }  // namespace trovella::state

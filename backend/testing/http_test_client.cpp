@@ -17,7 +17,7 @@ HttpTestClient::HttpTestClient(std::uint16_t port) : port_(port), socket_(io_) {
   socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port});
 }
 
-http::Response HttpTestClient::send(http::Request request) {
+Answer HttpTestClient::send(http::Request request) {
   if (request.find(bhttp::field::host) == request.end())
     request.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port_));
   request.prepare_payload();
@@ -29,13 +29,13 @@ http::Response HttpTestClient::send(http::Request request) {
   return parser.release();
 }
 
-http::Response HttpTestClient::get(std::string_view target, Headers headers) {
+Answer HttpTestClient::get(std::string_view target, Headers headers) {
   http::Request request{http::Verb::get, target, 11};
   for (auto [name, value] : headers) request.set(name, value);
   return send(std::move(request));
 }
 
-http::Response HttpTestClient::post(std::string_view target, std::string body, Headers headers) {
+Answer HttpTestClient::post(std::string_view target, std::string body, Headers headers) {
   http::Request request{http::Verb::post, target, 11};
   request.set(bhttp::field::content_type, "application/json");
   for (auto [name, value] : headers) request.set(name, value);
@@ -62,11 +62,11 @@ std::string HttpTestClient::exchange_raw(std::string_view bytes, std::chrono::mi
   return received;
 }
 
-http::Response get(std::uint16_t port, std::string_view target, Headers headers) {
+Answer get(std::uint16_t port, std::string_view target, Headers headers) {
   return HttpTestClient(port).get(target, headers);
 }
 
-http::Response post(std::uint16_t port, std::string_view target, std::string body,
+Answer post(std::uint16_t port, std::string_view target, std::string body,
                     Headers headers) {
   return HttpTestClient(port).post(target, std::move(body), headers);
 }

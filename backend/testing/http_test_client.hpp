@@ -19,16 +19,18 @@
 namespace trovella::testing {
 
 using Headers = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+// An answer as the client received it.
+using Answer = boost::beast::http::response<boost::beast::http::string_body>;
 
 // One connection; several requests may go over it (keep-alive).
 class HttpTestClient {
  public:
   explicit HttpTestClient(std::uint16_t port);
 
-  http::Response send(http::Request request);
-  http::Response get(std::string_view target, Headers headers = {});
+  Answer send(http::Request request);
+  Answer get(std::string_view target, Headers headers = {});
   // Content-Type application/json unless `headers` names another.
-  http::Response post(std::string_view target, std::string body, Headers headers = {});
+  Answer post(std::string_view target, std::string body, Headers headers = {});
 
   // Sends raw bytes; reads what comes until the server closes or `timeout`.
   std::string exchange_raw(std::string_view bytes,
@@ -44,8 +46,8 @@ class HttpTestClient {
 };
 
 // One request on a connection of its own.
-http::Response get(std::uint16_t port, std::string_view target, Headers headers = {});
-http::Response post(std::uint16_t port, std::string_view target, std::string body,
+Answer get(std::uint16_t port, std::string_view target, Headers headers = {});
+Answer post(std::uint16_t port, std::string_view target, std::string body,
                     Headers headers = {});
 
 }  // namespace trovella::testing

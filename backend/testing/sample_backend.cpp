@@ -21,6 +21,6 @@ void SampleBackend::save_settings(const config::AppConfig& settings) {
   backend.app().config_store.save_config(settings);
 }
 
-http::Response SampleBackend::get(std::string_view target) { return testing::get(backend.port(), target); }
+Answer SampleBackend::get(std::string_view target) { return testing::get(backend.port(), target); }
 
 }  // namespace trovella::testing

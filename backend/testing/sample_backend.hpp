@@ -5,6 +5,7 @@
 
 #include "config/app_config.hpp"
 #include "sample_servers/sample_servers.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/test_backend.hpp"
 
 namespace trovella::testing {
@@ -20,7 +21,7 @@ class SampleBackend {
   config::AppConfig sample_settings();
   void save_settings(const config::AppConfig& settings);
   // GET on the backend.
-  http::Response get(std::string_view target);
+  Answer get(std::string_view target);
 };
 
 }  // namespace trovella::testing

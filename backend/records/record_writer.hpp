@@ -1,0 +1,89 @@
+// Writes records as JSON text, straight from the values into the bytes:
+// described records as objects with their members in declaration order,
+// lists and sets as arrays, an empty optional as null, a variant as what it
+// holds, JSON values as they are. The text's form is JsonWriter's.
+#ifndef TROVELLA_RECORDS_RECORD_WRITER_HPP
+#define TROVELLA_RECORDS_RECORD_WRITER_HPP
+
+#include "records/json_writer.hpp"
+
+#include <boost/describe.hpp>
+#include <boost/mp11/algorithm.hpp>
+
+#include <optional>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace trovella::records {
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... T>
+struct IsVariant<std::variant<T...>> : std::true_type {};
+
+}  // namespace detail
+
+template <class T>
+void write(JsonWriter& writer, const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    writer.boolean(value);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    writer.integer(static_cast<std::int64_t>(value));
+  } else if constexpr (std::is_integral_v<T>) {
+    writer.integer(static_cast<std::uint64_t>(value));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    writer.number(static_cast<double>(value));
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    writer.string(value);
+  } else if constexpr (std::is_same_v<T, boost::json::value> || std::is_same_v<T, boost::json::object> ||
+                       std::is_same_v<T, boost::json::array>) {
+    writer.value(value);
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (value) write(writer, *value);
+    else writer.null();
+  } else if constexpr (detail::IsVariant<T>::value) {
+    std::visit([&writer](const auto& held) { write(writer, held); }, value);
+  } else if constexpr (boost::describe::has_describe_members<T>::value) {
+    writer.begin_object();
+    using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+    boost::mp11::mp_for_each<Members>([&](auto member) {
+      writer.key(member.name);
+      write(writer, value.*member.pointer);
+    });
+    writer.end_object();
+  } else {
+    static_assert(std::ranges::input_range<T>, "no JSON form for this type");
+    writer.begin_array();
+    for (const auto& element : value) write(writer, element);
+    writer.end_array();
+  }
+}
+
+// Appends the JSON text of `value` to `out`.
+template <class T>
+void write(std::string& out, const T& value, JsonLayout layout = JsonLayout::compact) {
+  JsonWriter writer(out, layout);
+  write(writer, value);
+}
+
+// The JSON text of `value`.
+template <class T>
+std::string json_text(const T& value, JsonLayout layout = JsonLayout::compact) {
+  std::string out;
+  write(out, value, layout);
+  return out;
+}
+
+}  // namespace trovella::records
+
+#endif
