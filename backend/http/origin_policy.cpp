@@ -26,8 +26,9 @@ OriginPolicy::OriginPolicy(std::uint16_t port) {
 }
 
 std::optional<Response> OriginPolicy::screen(const Request& request) const {
+  // Exactly one Host line: with two, a proxy or browser may read the other.
   auto host = request.find(bhttp::field::host);
-  if (host == request.end() || !contains(hosts_, host->value()))
+  if (request.count(bhttp::field::host) != 1 || !contains(hosts_, host->value()))
     return detail_response(Status::bad_request, "Invalid host header");
 
   auto origin = request.find(bhttp::field::origin);

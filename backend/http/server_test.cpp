@@ -209,6 +209,12 @@ TEST_F(ServerTest, HostAndOriginAreChecked) {
 
   EXPECT_EQ(HttpTestClient(port).exchange_raw("GET /things/a HTTP/1.0\r\n\r\n").substr(8, 4), " 400")
       << "a request without Host is refused";
+  for (const std::string& second : {own, std::string("evil.example")}) {
+    std::string answer = HttpTestClient(port).exchange_raw(
+        "GET /things/a HTTP/1.1\r\nHost: " + own + "\r\nHost: " + second + "\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << "two Host lines, the second " << second;
+    EXPECT_TRUE(answer.ends_with(R"({"detail":"Invalid host header"})")) << answer;
+  }
 }
 
 // Whatever bytes a request carries, the answer is UTF-8, and the numbers it
