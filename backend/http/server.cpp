@@ -1,6 +1,8 @@
 #include "http/server.hpp"
 
 #include "http/response_stream.hpp"
+#include "log/log.hpp"
+#include "platform/peer_owner.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <typeinfo>
 
 namespace trovella::http {
@@ -31,6 +34,23 @@ namespace {
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kIdleTimeout{75};
 constexpr std::chrono::seconds kWriteTimeout{60};
+// Idle connections closed at once when descriptors run out: room for the new
+// client and for what its request opens.
+constexpr std::size_t kReclaimedConnections = 8;
+
+std::shared_ptr<spdlog::logger> server_log() {
+  static auto logger = log::get("http_server");
+  return logger;
+}
+
+bool out_of_descriptors(const boost::system::error_code& ec) {
+  return ec == boost::system::errc::too_many_files_open ||
+         ec == boost::system::errc::too_many_files_open_in_system;
+}
+
+platform::Ipv4Endpoint ipv4(const tcp::endpoint& endpoint) {
+  return {endpoint.address().to_v4().to_bytes(), endpoint.port()};
+}
 
 // The one place where a failure escaping a route becomes an answer.
 Response answer_failure(std::exception_ptr failure, const Request& request) {
@@ -76,35 +96,80 @@ void Server::stop() {
   if (acceptor_) acceptor_->close();
 }
 
+// Each wake-up takes every connection waiting in the kernel's queue: taking
+// one a turn would leave new clients queued while the loop is busy.
 asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
+  acceptor.non_blocking(true);
   for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(kNoThrow);
-    if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-    if (ec) {
-      // Out of descriptors and the like: give the system a moment.
-      asio::steady_timer pause(loop_, std::chrono::milliseconds(100));
-      co_await pause.async_wait(kNoThrow);
+    tcp::socket socket(loop_);
+    boost::system::error_code ec;
+    acceptor.accept(socket, ec);
+    if (!acceptor.is_open()) co_return;
+    if (!ec) {
+      start_session(std::move(socket));
       continue;
     }
-    asio::co_spawn(loop_, session(std::move(socket)), [](std::exception_ptr failure) {
-      if (!failure) return;
-      try {
-        std::rethrow_exception(failure);
-      } catch (const std::exception& e) {
-        fmt::print(stderr, "Connection failed: {}\n", e.what());
-      }
-    });
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+      auto [wait_error] = co_await acceptor.async_wait(tcp::acceptor::wait_read, kNoThrow);
+      if (wait_error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      continue;
+    }
+    if (out_of_descriptors(ec) && close_idle_connections(kReclaimedConnections) > 0) continue;
+    // Out of descriptors with no idle connection to close, and the like:
+    // give the system a moment.
+    asio::steady_timer pause(loop_, std::chrono::milliseconds(100));
+    co_await pause.async_wait(kNoThrow);
   }
 }
 
-asio::awaitable<void> Server::session(tcp::socket socket) {
+void Server::start_session(tcp::socket socket) {
+  boost::system::error_code ec;
+  tcp::endpoint ours = socket.local_endpoint(ec);
+  tcp::endpoint peer = socket.remote_endpoint(ec);
+  if (ec) return;  // gone already
+  platform::PeerOwner owner;
+  try {
+    owner = platform::loopback_peer_owner(ipv4(ours), ipv4(peer));
+  } catch (const std::system_error& e) {
+    // Looking up takes a descriptor too.
+    if (out_of_descriptors(e.code()) && close_idle_connections(kReclaimedConnections) > 0)
+      return start_session(std::move(socket));
+    owner.description = fmt::format("unknown: {}", e.what());
+  }
+  if (!owner.current_user)
+    server_log()->warn("Refused a connection from a program of another user ({})", owner.description);
+  asio::co_spawn(loop_, session(std::move(socket), !owner.current_user), [](std::exception_ptr failure) {
+    if (!failure) return;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      fmt::print(stderr, "Connection failed: {}\n", e.what());
+    }
+  });
+}
+
+std::size_t Server::close_idle_connections(std::size_t count) {
+  std::size_t closed = 0;
+  for (const Waiting& waiting : waiting_) {
+    if (closed == count) break;
+    if (!waiting.stream->socket().is_open() || waiting.parser->got_some() || waiting.buffer->size() != 0)
+      continue;
+    waiting.stream->close();  // its session ends when its read completes, aborted
+    ++closed;
+  }
+  return closed;
+}
+
+asio::awaitable<void> Server::session(tcp::socket socket, bool refused) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   for (;;) {
     bhttp::request_parser<bhttp::string_body> parser;
     parser.body_limit(options_.body_limit);
     stream.expires_after(kIdleTimeout);
+    auto waiting = waiting_.insert(waiting_.end(), {&stream, &parser, &buffer});
     auto [read_error, read_size] = co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
+    waiting_.erase(waiting);
     if (read_error) {
       if (read_error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
           read_error != bhttp::error::end_of_stream && read_error != bhttp::error::partial_message) {
@@ -120,11 +185,14 @@ asio::awaitable<void> Server::session(tcp::socket socket) {
     }
     Request request = parser.release();
     stream.expires_never();
-    std::optional<Response> response = co_await answer(request, stream.socket());
+    // Another user's program learns nothing, whatever it asks.
+    std::optional<Response> response;
+    if (refused) response = detail_response(Status::forbidden, "Forbidden");
+    else response = co_await answer(request, stream.socket());
     log_access(stream.socket(), request, response ? response->result_int() : 200);
     if (!response) break;  // streamed; the connection is not reused
     if (response->result() != Status::internal_server_error) policy_->decorate(request, *response);
-    response->keep_alive(request.keep_alive());
+    response->keep_alive(request.keep_alive() && !refused);
     stream.expires_after(kWriteTimeout);
     auto [write_error, written] = co_await bhttp::async_write(stream, *response, kNoThrow);
     if (write_error || !response->keep_alive()) break;

@@ -1,6 +1,7 @@
-// The backend's HTTP server: accepts on 127.0.0.1, reads requests on
-// keep-alive connections, screens them (OriginPolicy), routes them (Router)
-// and answers. Loop routes run on the event-loop thread, pool routes on the
+// The backend's HTTP server: accepts on 127.0.0.1, serves only programs of
+// the user who runs it (another account's connections get 403), reads
+// requests on keep-alive connections, screens them (OriginPolicy), routes
+// them (Router) and answers. Loop routes run on the event-loop thread, pool routes on the
 // worker pool. A validation failure is answered 422, an HttpError with its
 // status and {"detail": text}, any other failure 500 "Internal Server Error"
 // with its description on standard error (or, once a streamed answer has
@@ -15,8 +16,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
 
 #include <cstdint>
+#include <list>
 #include <optional>
 
 namespace trovella::state {
@@ -45,8 +50,22 @@ class Server {
   void stop();
 
  private:
+  // A connection waiting for its next request.
+  struct Waiting {
+    boost::beast::tcp_stream* stream;
+    const boost::beast::http::request_parser<boost::beast::http::string_body>* parser;
+    const boost::beast::flat_buffer* buffer;
+  };
+
   boost::asio::awaitable<void> accept(boost::asio::ip::tcp::acceptor& acceptor);
-  boost::asio::awaitable<void> session(boost::asio::ip::tcp::socket socket);
+  // Starts serving a connection just accepted. Throws std::system_error when
+  // its peer cannot be looked up.
+  void start_session(boost::asio::ip::tcp::socket socket);
+  boost::asio::awaitable<void> session(boost::asio::ip::tcp::socket socket, bool refused);
+  // Closes up to `count` connections that wait for a request and have
+  // received nothing of it, those waiting longest first, to free their
+  // descriptors. Returns how many it closed.
+  std::size_t close_idle_connections(std::size_t count);
   // The answer to one request; nothing when a route streamed it itself.
   boost::asio::awaitable<std::optional<Response>> answer(const Request& request,
                                                          boost::asio::ip::tcp::socket& socket);
@@ -60,6 +79,7 @@ class Server {
   ServerOptions options_;
   std::optional<OriginPolicy> policy_;
   std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
+  std::list<Waiting> waiting_;  // in the order they began to wait
 };
 
 }  // namespace trovella::http

@@ -4,8 +4,16 @@
 #include "testing/http_test_client.hpp"
 #include "testing/test_backend.hpp"
 
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <future>
@@ -256,6 +264,65 @@ TEST_F(ServerTest, EchoedInputsAreUtf8AndPlainNumbers) {
     json::parse(response.body(), ec);  // which checks UTF-8
     EXPECT_FALSE(ec) << response.body();
   }
+}
+
+// Sends `request` to 127.0.0.1:`port` from a process running as `uid` and
+// returns what comes back until the server closes the connection.
+std::string exchange_as_user(uid_t uid, std::uint16_t port, const std::string& request) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{10, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+    if (::write(socket, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(1);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(socket, buffer, sizeof buffer)) > 0;)
+      if (::write(pipe_ends[1], buffer, static_cast<std::size_t>(n)) != n) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return received;
+}
+
+TEST_F(ServerTest, ProgramsOfOtherUsersAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  testing::LogCapture log;
+  std::string request = "GET /things/secret HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  std::string answer = exchange_as_user(65534, port, request);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 Forbidden\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with(R"({"detail":"Forbidden"})")) << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[WARNING] http_server: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("uid 65534"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("secret"), std::string::npos) << "the request is not logged";
+
+  // The user's own programs, also over a socket that speaks IPv6 and IPv4.
+  EXPECT_EQ(HttpTestClient(port).get("/things/a").result_int(), 200);
+  asio::io_context io;
+  asio::ip::tcp::socket dual_stack(io, asio::ip::tcp::v6());
+  dual_stack.connect({asio::ip::make_address_v6(asio::ip::v4_mapped, asio::ip::make_address_v4("127.0.0.1")), port});
+  asio::write(dual_stack, asio::buffer(request));
+  boost::beast::flat_buffer buffer;
+  testing::Answer reply;
+  bhttp::read(dual_stack, buffer, reply);
+  EXPECT_EQ(reply.result_int(), 200);
 }
 
 TEST_F(ServerTest, Preflight) {

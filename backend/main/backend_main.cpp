@@ -31,6 +31,7 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
   // Folders and log first, so that the start line is written even when the
   // command line is bad or the port is taken.
   platform::ignore_broken_pipes();
+  platform::raise_open_file_limit();
   std::filesystem::path exe_dir;
   try {
     exe_dir = platform::executable_path().parent_path();

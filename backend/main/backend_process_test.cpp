@@ -5,8 +5,12 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -80,6 +84,48 @@ TEST_F(BackendProcess, ExitStatuses) {
   EXPECT_NE(busy.err().find("cannot listen"), std::string::npos);
 
   EXPECT_EQ(log_lines().size(), 3u) << "every start adds its line, even a failed one; nothing is removed";
+}
+
+// The soft and hard limits of open files of a process.
+std::pair<std::uint64_t, std::uint64_t> open_file_limits(pid_t pid) {
+  std::istringstream limits(testing::read_file("/proc/" + std::to_string(pid) + "/limits"));
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with("Max open files")) continue;
+    std::istringstream numbers(line.substr(std::string_view("Max open files").size()));
+    std::pair<std::uint64_t, std::uint64_t> soft_and_hard;
+    numbers >> soft_and_hard.first >> soft_and_hard.second;
+    return soft_and_hard;
+  }
+  return {};
+}
+
+// The backend lifts its limit of open files to the hard one; and when
+// descriptors still run out, idle connections make way for a new client.
+TEST_F(BackendProcess, ServesNewClientsWhenDescriptorsRunOut) {
+  rlimit own{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < 512) GTEST_SKIP() << "the hard limit of open files is too low to test";
+  rlimit lowered = own;
+  lowered.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::uint16_t port = testing::free_port();
+  ChildProcess backend = start({"--port", std::to_string(port)});
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_TRUE(answers_health(port));
+  EXPECT_EQ(open_file_limits(backend.pid()), std::pair(std::uint64_t{own.rlim_max}, std::uint64_t{own.rlim_max}));
+
+  rlimit tight{64, 64};
+  ASSERT_EQ(prlimit(backend.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+  std::string health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  std::vector<std::unique_ptr<testing::HttpTestClient>> idle;
+  for (int i = 0; i < 100; ++i) {
+    idle.push_back(std::make_unique<testing::HttpTestClient>(port));
+    boost::asio::write(idle.back()->socket(), boost::asio::buffer(health + "\r\n"));
+  }
+  std::string answer = testing::HttpTestClient(port).exchange_raw(health + "Connection: close\r\n\r\n",
+                                                                  std::chrono::seconds(10));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with(R"({"status":"ok"})")) << answer;
 }
 
 }  // namespace

@@ -8,6 +8,11 @@ namespace trovella::platform {
 // fails with an error instead of ending the process.
 void ignore_broken_pipes();
 
+// Lets the process open as many files and connections as the system allows
+// it (on Linux the soft limit, 1,024 by default, goes up to the hard limit).
+// Best effort.
+void raise_open_file_limit();
+
 }  // namespace trovella::platform
 
 #endif
