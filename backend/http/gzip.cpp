@@ -12,12 +12,22 @@ namespace {
 // Large enough that zlib works in long runs, small enough to stay in cache.
 constexpr std::size_t kPieceSize = 256 * 1024;
 
-// The size the data had before compression, as the last gzip member's
-// trailer gives it (modulo 2^32); a start for the output buffer, no promise.
-std::size_t stated_size(std::string_view compressed) {
+// Deflate packs at most this many bytes into one.
+constexpr std::size_t kMostInflation = 1032;
+// Room made at once, however much the data says it holds.
+constexpr std::size_t kLargestFirstRoom = 64 * 1024 * 1024;
+
+// Room for what `compressed` inflates to, made before inflating so that a
+// large text is not grown and copied step by step: the size the last gzip
+// member's trailer states (modulo 2^32), which nothing checks before the end,
+// so no more than deflate can produce from that much data and no more than
+// kLargestFirstRoom. Beyond that the text grows as it really comes.
+std::size_t first_room(std::string_view compressed) {
   if (compressed.size() < 18) return 0;
   const auto* trailer = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
-  return trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<std::size_t>(trailer[3]) << 24;
+  std::size_t stated =
+      trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<std::size_t>(trailer[3]) << 24;
+  return std::min({stated, compressed.size() * kMostInflation, kLargestFirstRoom});
 }
 
 }  // namespace
@@ -67,7 +77,7 @@ void GzipInflater::finish() const {
 
 std::string gunzip(std::string_view compressed) {
   std::string out;
-  out.reserve(std::clamp<std::size_t>(stated_size(compressed), 64 * 1024, 1024 * 1024 * 1024));
+  out.reserve(first_room(compressed));
   GzipInflater inflater;
   inflater.write(compressed, [&out](std::string_view piece) { out.append(piece); });
   inflater.finish();

@@ -1,8 +1,12 @@
 #include "http/gzip.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +78,32 @@ TEST(GzipInflater, InflatesWholeOrInAnyPieces) {
       EXPECT_TRUE(out == c.inflated) << piece << ": " << out.substr(0, 80);
     }
   }
+}
+
+// A trailer's size is checked only at the end of the data: four bytes that
+// claim gigabytes must not make room for them first. Run where the address
+// space left is far smaller than what the trailer claims.
+TEST(GzipDeathTest, TheTrailersSizeIsOnlyAHint) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string claims_4_gib = gzip("tiny");
+  claims_4_gib.replace(claims_4_gib.size() - 4, 4, "\xff\xff\xff\xff");
+  EXPECT_EXIT(
+      {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + 256 * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+          gunzip(claims_4_gib);
+        } catch (const std::runtime_error& e) {
+          std::_Exit(std::string(e.what()) == "incorrect length check" ? 0 : 2);
+        } catch (...) {
+        }
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
