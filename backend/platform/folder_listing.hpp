@@ -1,6 +1,6 @@
 // The entries of one folder, read through a handle on the folder, so that
-// the size of each entry is looked up from there rather than along its whole
-// path again.
+// the size of each entry, and each subfolder, is looked up from there rather
+// than along its whole path again.
 #ifndef TROVELLA_PLATFORM_FOLDER_LISTING_HPP
 #define TROVELLA_PLATFORM_FOLDER_LISTING_HPP
 
@@ -17,6 +17,9 @@ class FolderListing {
   // Lists `path` at once. A folder that cannot be opened or read to its end
   // lists nothing.
   explicit FolderListing(const std::filesystem::path& path);
+  // Lists the subfolder `name` of `parent`, opened through the parent's
+  // handle; a link standing there by now is not entered (it lists nothing).
+  FolderListing(const FolderListing& parent, const std::string& name);
   FolderListing(const FolderListing&) = delete;
   FolderListing& operator=(const FolderListing&) = delete;
   ~FolderListing();
@@ -25,7 +28,7 @@ class FolderListing {
   // Everything in the folder but folders (links followed), in listing order.
   const std::vector<std::string>& files() const;
   // Its subfolders in listing order; links to folders are left out.
-  std::vector<std::string>& folders();
+  const std::vector<std::string>& folders() const;
   // The size of `name`, one of files(), links followed. Throws
   // std::filesystem::filesystem_error (gone since the listing, a dangling
   // link).

@@ -55,17 +55,28 @@ struct FolderListing::Handle {
       folders.clear();
     }
   }
+
+  // Lists the folder open at `fd`, which it takes over.
+  void list(int fd) {
+    if (fd < 0) return;
+    dir = ::fdopendir(fd);
+    if (!dir) {
+      ::close(fd);
+      return;
+    }
+    read();
+  }
 };
 
 FolderListing::FolderListing(const std::filesystem::path& path) : handle_(new Handle{path}) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  handle_->dir = ::fdopendir(fd);
-  if (!handle_->dir) {
-    ::close(fd);
-    return;
-  }
-  handle_->read();
+  handle_->list(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+FolderListing::FolderListing(const FolderListing& parent, const std::string& name)
+    : handle_(new Handle{parent.handle_->path / name}) {
+  if (!parent.handle_->dir) return;
+  handle_->list(::openat(::dirfd(parent.handle_->dir), name.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 FolderListing::~FolderListing() = default;
@@ -74,7 +85,7 @@ bool FolderListing::listed() const { return handle_->listed; }
 
 const std::vector<std::string>& FolderListing::files() const { return handle_->files; }
 
-std::vector<std::string>& FolderListing::folders() { return handle_->folders; }
+const std::vector<std::string>& FolderListing::folders() const { return handle_->folders; }
 
 std::int64_t FolderListing::file_size(const std::string& name) const {
   struct stat status {};

@@ -10,19 +10,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void walk(const fs::path& path, std::vector<std::string>& names_from_root,
+// A folder stays open while its subfolders are walked, each opened through
+// it: one open folder per level, and no path looked up whole again.
+void walk(const platform::FolderListing& listing, std::vector<std::string>& names_from_root,
           const std::function<void(const Folder&)>& visit) {
-  std::vector<std::string> subfolders;
-  {
-    // Closed before the subfolders are walked: one open folder at a time.
-    platform::FolderListing listing(path);
-    if (!listing.listed()) return;
-    visit(Folder{names_from_root, listing});
-    subfolders = std::move(listing.folders());
-  }
-  for (std::string& name : subfolders) {
-    names_from_root.push_back(std::move(name));
-    walk(path / names_from_root.back(), names_from_root, visit);
+  if (!listing.listed()) return;
+  visit(Folder{names_from_root, listing});
+  for (const std::string& name : listing.folders()) {
+    platform::FolderListing subfolder(listing, name);
+    names_from_root.push_back(name);
+    walk(subfolder, names_from_root, visit);
     names_from_root.pop_back();
   }
 }
@@ -39,7 +36,7 @@ bool is_video_file(std::string_view name) {
 
 void walk_folders(const fs::path& root, const std::function<void(const Folder&)>& visit) {
   std::vector<std::string> names_from_root;
-  walk(root, names_from_root, visit);
+  walk(platform::FolderListing(root), names_from_root, visit);
 }
 
 }  // namespace trovella::services
