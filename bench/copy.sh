@@ -36,7 +36,7 @@ SMALL_FILES=500
 # Goals: ours / cp.
 BIG_GOAL=1.05
 SMALL_GOAL=1.2
-SCAN_GOAL=1.5
+SCAN_GOAL=1.3
 RSS_GOAL_MB=100
 
 "$ROOT/scripts/setup.sh" >/dev/null
