@@ -93,7 +93,7 @@ if [[ -n "${TROVELLA_BENCH_BEFORE:-}" ]]; then
   printf '%-34s %12s %12s\n' "" "before" "ours"
   printf '%-34s %12.1f %12.1f\n' "list answers per second" "$before_rate" "$rate"
   printf '%-34s %12.1f %12.1f\n' "health on a new connection, p99 ms" "$before_p99" "$p99"
-  speedup="$(awk -v a="$rate" -v b="$before_rate" 'BEGIN { printf "%.1f", b > 0 ? a / b : 1e9 }')"
+  speedup="$(awk -v a="$rate" -v b="$before_rate" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 1e9) }')"
   echo "list served ${speedup}× as fast (goal: at least 5×)"
   awk -v s="$speedup" 'BEGIN { exit !(s < 5) }' && missed=1
 else
