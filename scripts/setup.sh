@@ -12,6 +12,8 @@ PACKAGES=(
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libpugixml-dev zlib1g-dev libspdlog-dev libfmt-dev libsodium-dev
   libgtest-dev libgmock-dev
+  # the hash of verified copies (header only)
+  libxxhash-dev
   libwebkit2gtk-4.1-dev libx11-dev
   # web UI
   nodejs npm
@@ -28,6 +30,9 @@ PACKAGES=(
   librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream
   # the copy benchmark compares with rsync
   rsync
+  # the copy tests resume copies on FAT32 and exFAT images, mounted through
+  # FUSE (the kernel may have no FAT driver)
+  dosfstools exfatprogs fusefat exfat-fuse
 )
 
 missing=()

@@ -45,11 +45,13 @@ struct StorageConfig {
   std::string radarr_local_prefix;
   std::string sonarr_remote_prefix;
   std::string sonarr_local_prefix;
+  // Copies are read back from the drive and compared before they count as done.
+  bool verify_copies = false;
 };
 BOOST_DESCRIBE_STRUCT(StorageConfig, (),
                       (movies_path, tv_path, preserve_structure, skip_existing,
                        hide_watched_default, radarr_remote_prefix, radarr_local_prefix,
-                       sonarr_remote_prefix, sonarr_local_prefix))
+                       sonarr_remote_prefix, sonarr_local_prefix, verify_copies))
 
 struct AppConfig {
   PlexConfig plex;

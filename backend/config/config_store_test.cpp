@@ -85,7 +85,8 @@ TEST_F(ConfigStoreTest, FileLayoutWithProtectedSecrets) {
             "    \"radarr_remote_prefix\": \"\",\n"
             "    \"radarr_local_prefix\": \"\",\n"
             "    \"sonarr_remote_prefix\": \"\\\\\\\\nas\\\\tv\",\n"
-            "    \"sonarr_local_prefix\": \"\"\n"
+            "    \"sonarr_local_prefix\": \"\",\n"
+            "    \"verify_copies\": false\n"
             "  }\n"
             "}");
   EXPECT_EQ(mode_of(dir / "config.json"), 0600u);
@@ -108,6 +109,7 @@ TEST_F(ConfigStoreTest, HandWrittenFileLoadsAndNextSaveProtectsAndDropsUnknowns)
   AppConfig config = store.load_config();
   EXPECT_EQ(config.radarr.port, 7000);
   EXPECT_EQ(config.radarr.api_key, "clear-key");
+  EXPECT_FALSE(config.storage.verify_copies) << "a file from before the option has it off";
   EXPECT_EQ(config.plex.port, 32400) << "an absent section takes its defaults";
 
   store.save_config(config);

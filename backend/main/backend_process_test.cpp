@@ -6,11 +6,16 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -126,6 +131,60 @@ TEST_F(BackendProcess, ServesNewClientsWhenDescriptorsRunOut) {
                                                                   std::chrono::seconds(10));
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_TRUE(answer.ends_with(R"({"status":"ok"})")) << answer;
+}
+
+// Killed in the middle of a copy (the window closed, the machine gone down),
+// the backend leaves the ".part" with its source recorded: the next backend's
+// check counts only what remains, and its run goes on from there (its first
+// progress at the share already copied) to the source's very bytes.
+TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937_64 random(seed);
+  std::string content(40 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); i += 8) {
+    std::uint64_t word = random();
+    std::memcpy(content.data() + i, &word, 8);
+  }
+  testing::write_file(dir / "src.mkv", content);
+  const auto total = static_cast<std::int64_t>(content.size());
+  boost::json::object item{{"id", "movie-1"}, {"label", "Film"}, {"src_path", (dir / "src.mkv").string()},
+                           {"dest_dir", (dir / "out").string()}, {"relative_path", "Film/film.mkv"}};
+  std::string body = boost::json::serialize(boost::json::object{{"items", boost::json::array{item}}});
+  const std::filesystem::path dest = dir / "out" / "Film" / "film.mkv";
+  const std::filesystem::path part = dest.string() + ".part";
+
+  std::uint16_t port = testing::free_port();
+  {
+    ChildProcess backend = start({"--port", std::to_string(port)});
+    ASSERT_TRUE(answers_health(port));
+    testing::HttpTestClient client(port);
+    std::string request = "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    boost::asio::write(client.socket(), boost::asio::buffer(request));
+    client.read_until(R"({"type": "progress")");
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
+    ::kill(backend.pid(), SIGKILL);
+    EXPECT_EQ(backend.wait(std::chrono::seconds(10)), -SIGKILL);
+  }
+  ASSERT_TRUE(std::filesystem::exists(part)) << "the copy ended before the kill";
+  ASSERT_FALSE(std::filesystem::exists(dest));
+  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(part));
+
+  ChildProcess backend = start({"--port", std::to_string(port)});
+  ASSERT_TRUE(answers_health(port));
+  auto check = boost::json::parse(testing::post(port, "/api/queue/check", body).body());
+  EXPECT_EQ(check.at("needed_bytes").as_int64(), total - kept);
+
+  std::string events = testing::post(port, "/api/queue/start", body).body();
+  std::size_t first = events.find(R"({"type": "progress")");
+  ASSERT_NE(first, std::string::npos) << events;
+  auto progress = boost::json::parse(events.substr(first, events.find('}', first) + 1 - first));
+  EXPECT_EQ(progress.at("percent").as_int64(), std::lrint(100.0 * static_cast<double>(kept) / static_cast<double>(total)));
+  EXPECT_NE(events.find(R"({"type": "done", "id": "movie-1"})"), std::string::npos) << events;
+  EXPECT_TRUE(testing::read_file(dest) == content);
+  EXPECT_FALSE(std::filesystem::exists(part));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace trovella::platform {
 
@@ -19,6 +22,13 @@ namespace {
 // its bytes before asking for more, and each piece's write-back can start
 // while the next one is read.
 constexpr std::size_t kPieceSize = 1024 * 1024;
+// Most bytes written but not yet known to be on the device: the copy moves at
+// the device's pace, and the final flush stays short.
+constexpr off_t kWriteBehind = 16 * 1024 * 1024;
+
+// Where the source's identity is kept with a partial copy.
+constexpr const char* kSourceAttribute = "user.trovella.source";
+constexpr std::string_view kRecordPrefix = "trovella-part 1 ";
 
 struct stat status_of(int fd, const std::filesystem::path& path) {
   struct stat status {};
@@ -32,6 +42,58 @@ FileIdentity identity_of(const struct stat& status) {
                          status.st_mtim.tv_nsec};
 }
 
+std::string record_text(const FileIdentity& source) {
+  return std::string(kRecordPrefix) + std::to_string(source.size) + " " +
+         std::to_string(source.modified_ns);
+}
+
+std::optional<FileIdentity> parse_record(std::string_view text) {
+  if (!text.starts_with(kRecordPrefix)) return std::nullopt;
+  text.remove_prefix(kRecordPrefix.size());
+  FileIdentity identity;
+  const char* end = text.data() + text.size();
+  auto [after_size, size_error] = std::from_chars(text.data(), end, identity.size);
+  if (size_error != std::errc() || after_size == end || *after_size != ' ') return std::nullopt;
+  auto [after_time, time_error] = std::from_chars(after_size + 1, end, identity.modified_ns);
+  if (time_error != std::errc() || after_time != end) return std::nullopt;
+  return identity;
+}
+
+// A plain file of this user with no other name: what a partial copy may be.
+bool is_own_plain_file(const struct stat& status) {
+  return S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1;
+}
+
+// The record in the side file, read without following a link.
+std::optional<FileIdentity> read_side_record(const std::filesystem::path& side) {
+  Fd fd(::open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !is_own_plain_file(status))
+    return std::nullopt;
+  char text[128];
+  ssize_t n = ::read(fd.get(), text, sizeof text);
+  if (n <= 0) return std::nullopt;
+  return parse_record({text, static_cast<std::size_t>(n)});
+}
+
+// The record kept with the ".part" file: its extended attribute (read by
+// `get`), else the side file.
+template <class GetAttribute>
+std::optional<FileIdentity> read_record(GetAttribute get, const std::filesystem::path& side) {
+  char text[128];
+  ssize_t n = get(text, sizeof text);
+  if (n > 0) return parse_record({text, static_cast<std::size_t>(n)});
+  return read_side_record(side);
+}
+
+std::filesystem::path side_path(const std::filesystem::path& part) {
+  std::filesystem::path side = part;
+  side += ".source";
+  return side;
+}
+
+void remove_entry(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
 // Creates the ".part" file anew. Whatever entry stands at its name is removed
 // first, and the new file is created exclusively without following links, so
 // a link planted there (again) makes the creation fail rather than write
@@ -39,13 +101,68 @@ FileIdentity identity_of(const struct stat& status) {
 Fd create_part_file(const std::filesystem::path& part, const std::filesystem::path& dest) {
   for (int attempt = 0;; ++attempt) {
     if (::unlink(part.c_str()) != 0 && errno != ENOENT) throw_errno("cannot create", dest);
-    Fd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd fd(::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() >= 0) return fd;
     if (errno != EEXIST || attempt == 2) throw_errno("cannot create", dest);
   }
 }
 
+// The earlier partial copy at `part`, open for reading and writing, when it
+// may be taken over as a copy of `source`.
+std::optional<Fd> open_earlier_part(const std::filesystem::path& part,
+                                    const FileIdentity& source) {
+  struct stat named {};
+  if (::lstat(part.c_str(), &named) != 0 || !is_own_plain_file(named)) return std::nullopt;
+  Fd fd(::open(part.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !is_own_plain_file(opened) ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+      opened.st_size > source.size)
+    return std::nullopt;
+  auto get = [&](char* text, std::size_t size) {
+    return ::fgetxattr(fd.get(), kSourceAttribute, text, size);
+  };
+  if (read_record(get, side_path(part)) != source) return std::nullopt;
+  if (::lseek(fd.get(), 0, SEEK_END) < 0) return std::nullopt;
+  return fd;
+}
+
+// Reads up to `length` bytes at `offset`, fewer only at the end of the file.
+std::string read_at_offset(int fd, std::int64_t offset, std::int64_t length,
+                           const std::filesystem::path& path) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
+                        static_cast<off_t>(offset + filled));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_errno("cannot read", path);
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+// Hands the bytes of [0, end) to `seen`, piece by piece.
+void read_pieces(int fd, std::int64_t end, const BytesSeen& seen,
+                 const std::filesystem::path& path) {
+  for (std::int64_t offset = 0; offset < end;) {
+    std::string piece = read_at_offset(
+        fd, offset, std::min<std::int64_t>(kPieceSize, end - offset), path);
+    if (piece.empty()) break;
+    offset += static_cast<std::int64_t>(piece.size());
+    seen(piece);
+  }
+}
+
 }  // namespace
+
+FileIdentity file_identity(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw_errno("cannot examine", path);
+  return identity_of(status);
+}
 
 struct FileReader::Handle {
   std::filesystem::path path;
@@ -73,52 +190,85 @@ FileIdentity FileReader::current_identity() const {
   return identity_of(status_of(handle_->fd.get(), handle_->path));
 }
 
+std::string FileReader::read_at(std::int64_t offset, std::int64_t length) const {
+  return read_at_offset(handle_->fd.get(), offset, length, handle_->path);
+}
+
+void FileReader::start_at(std::int64_t offset, const BytesSeen& seen) {
+  if (seen) read_pieces(handle_->fd.get(), offset, seen, handle_->path);
+  // A pipe starts where it is, and cannot seek.
+  if (offset > 0 && ::lseek(handle_->fd.get(), offset, SEEK_SET) < 0)
+    throw_errno("cannot read", handle_->path);
+}
+
 struct PartFileWriter::Handle {
   std::filesystem::path dest;
   std::filesystem::path part;
+  std::filesystem::path side;  // the record's file where there are no extended attributes
+  std::optional<FileIdentity> source;
   Fd fd;
   off_t written = 0;
-  // The chunk before the one being written: its write-back has started.
-  off_t pending_offset = 0;
-  off_t pending_length = 0;
+  // Everything before this offset is known to be on the device.
+  off_t settled = 0;
   // Bytes go from file to file inside the kernel (copy_file_range) until it
   // refuses, typically between two file systems; then through `buffer`.
   bool in_kernel = true;
   std::unique_ptr<char[]> buffer;
   bool can_push = true;  // the file system takes sync_file_range
-  bool committed = false;
+  bool recorded = false;  // the source's identity is kept with the file
+  bool in_attribute = false;
+  bool discarded = false;
+  bool placed = false;
 
-  // Moves up to `limit` (at most kPieceSize) bytes from `source` to the end
-  // of the file through user space; 0 at the end of the source.
-  std::size_t copy_through_buffer(int source, const std::filesystem::path& source_path,
-                                  std::size_t limit) {
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
-    for (;;) {
-      ssize_t n = ::read(source, buffer.get(), limit);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw_errno("cannot read", source_path);
-      posix::write_all(fd.get(), {buffer.get(), static_cast<std::size_t>(n)}, dest);
-      return static_cast<std::size_t>(n);
+  // Creates the file anew and records the source with it, in an extended
+  // attribute where the file system has them, else in the side file. A
+  // record that cannot be written leaves the file without one: it is then
+  // not taken over later, only started over.
+  void create() {
+    remove_entry(side);
+    fd = create_part_file(part, dest);
+    written = settled = 0;
+    recorded = in_attribute = false;
+    if (!source) return;
+    std::string text = record_text(*source);
+    if (::fsetxattr(fd.get(), kSourceAttribute, text.data(), text.size(), 0) == 0) {
+      recorded = in_attribute = true;
+    } else if (errno == ENOTSUP || errno == EOPNOTSUPP) {
+      Fd side_fd(::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      recorded = side_fd.get() >= 0 &&
+                 ::write(side_fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                 side_fd.close() == 0;
     }
   }
 
-  // Starts the write-back of a piece just written.
-  void start_write_back(off_t offset, off_t length) {
-    if (can_push && ::sync_file_range(fd.get(), offset, length, SYNC_FILE_RANGE_WRITE) != 0)
-      cannot_push();
+  // Moves up to `limit` (at most kPieceSize) bytes from `source` to the end
+  // of the file through user space; 0 at the end of the source.
+  std::size_t copy_through_buffer(int source_fd, const std::filesystem::path& source_path,
+                                  std::size_t limit, const BytesSeen& seen) {
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
+    for (;;) {
+      ssize_t n = ::read(source_fd, buffer.get(), limit);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw_errno("cannot read", source_path);
+      std::string_view piece(buffer.get(), static_cast<std::size_t>(n));
+      if (seen && n > 0) seen(piece);
+      posix::write_all(fd.get(), piece, dest);
+      return piece.size();
+    }
   }
 
-  // Waits until the chunk before the one just written is on the device and
-  // takes the new one's place: the copy moves at the device's pace and the
-  // final flush stays short.
-  void wait_for_previous_chunk(off_t offset, off_t length) {
-    if (can_push && pending_length > 0 &&
-        ::sync_file_range(fd.get(), pending_offset, pending_length,
+  // Starts the write-back of a piece just written, and waits until all but
+  // the last kWriteBehind bytes are on the device.
+  void push(off_t offset, off_t length) {
+    if (!can_push) return;
+    if (::sync_file_range(fd.get(), offset, length, SYNC_FILE_RANGE_WRITE) != 0) return cannot_push();
+    off_t due = written - kWriteBehind;
+    if (due <= settled) return;
+    if (::sync_file_range(fd.get(), settled, due - settled,
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                               SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-      cannot_push();
-    pending_offset = offset;
-    pending_length = length;
+      return cannot_push();
+    settled = due;
   }
 
   void cannot_push() {
@@ -134,19 +284,47 @@ std::filesystem::path PartFileWriter::part_path(const std::filesystem::path& des
   return part;
 }
 
-PartFileWriter::PartFileWriter(const std::filesystem::path& dest) {
-  std::filesystem::path part = part_path(dest);
-  Fd fd = create_part_file(part, dest);
-  handle_.reset(new Handle{dest, std::move(part), std::move(fd)});
+PartFileWriter::PartFileWriter(const std::filesystem::path& dest,
+                               const std::optional<FileIdentity>& source)
+    : handle_(new Handle{.dest = dest, .part = part_path(dest), .source = source}) {
+  Handle& h = *handle_;
+  h.side = side_path(h.part);
+  std::optional<Fd> earlier = source ? open_earlier_part(h.part, *source) : std::nullopt;
+  if (!earlier) {
+    h.create();
+    return;
+  }
+  h.fd = std::move(*earlier);
+  h.written = h.settled = static_cast<off_t>(size());
+  h.recorded = true;
+  char probe;
+  h.in_attribute = ::fgetxattr(h.fd.get(), kSourceAttribute, &probe, 0) > 0;
 }
 
 PartFileWriter::~PartFileWriter() {
-  if (handle_->committed) return;
-  handle_->fd.close();
-  ::unlink(handle_->part.c_str());
+  Handle& h = *handle_;
+  if (h.placed || (h.recorded && !h.discarded)) return;
+  h.fd.close();
+  remove_entry(h.part);
+  remove_entry(h.side);
 }
 
-std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit) {
+std::int64_t PartFileWriter::size() const {
+  return status_of(handle_->fd.get(), handle_->dest).st_size;
+}
+
+std::string PartFileWriter::read_at(std::int64_t offset, std::int64_t length) const {
+  return read_at_offset(handle_->fd.get(), offset, length, handle_->dest);
+}
+
+void PartFileWriter::start_over() {
+  Handle& h = *handle_;
+  h.fd.close();
+  h.create();
+}
+
+std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
+                                         const BytesSeen& seen) {
   Handle& h = *handle_;
   const int from = source.handle_->fd.get();
   const off_t start = h.written;
@@ -154,33 +332,61 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit)
     // Piece by piece, each pushed on to the device while the next is read.
     auto wanted = std::min(static_cast<std::size_t>(limit - (h.written - start)), kPieceSize);
     ssize_t n = 0;
-    if (h.in_kernel) {
+    if (h.in_kernel && !seen) {
       n = ::copy_file_range(from, nullptr, h.fd.get(), nullptr, wanted, 0);
       if (n < 0 && errno == EINTR) continue;
       // Refused (other file systems, a pipe), failing, or at what looks like
       // the end: the plain read and write say which, and name the right file.
       if (n <= 0) h.in_kernel = false;
     }
-    if (!h.in_kernel)
-      n = static_cast<ssize_t>(h.copy_through_buffer(from, source.handle_->path, wanted));
+    if (!h.in_kernel || seen)
+      n = static_cast<ssize_t>(h.copy_through_buffer(from, source.handle_->path, wanted, seen));
     if (n == 0) break;
-    h.start_write_back(h.written, n);
     h.written += n;
-    // A short read ends the chunk: a pipe gives what has come so far, and
+    h.push(h.written - n, n);
+    // A short read ends the call: a pipe gives what has come so far, and
     // that is reported before the copy waits for more.
-    if (!h.in_kernel && static_cast<std::size_t>(n) < wanted) break;
+    if ((!h.in_kernel || seen) && static_cast<std::size_t>(n) < wanted) break;
   }
-  h.wait_for_previous_chunk(start, h.written - start);
   return h.written - start;
 }
 
-void PartFileWriter::commit() {
+void PartFileWriter::flush() {
+  if (::fsync(handle_->fd.get()) != 0) throw_errno("cannot flush", handle_->dest);
+}
+
+void PartFileWriter::read_back(const BytesSeen& seen) {
   Handle& h = *handle_;
-  if (::fsync(h.fd.get()) != 0) throw_errno("cannot flush", h.dest);
+  // The flushed pages are clean: dropped from the cache, they are read again
+  // from the device.
+  ::posix_fadvise(h.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+  read_pieces(h.fd.get(), h.written, seen, h.dest);
+}
+
+void PartFileWriter::put_in_place() {
+  Handle& h = *handle_;
+  if (h.in_attribute) ::fremovexattr(h.fd.get(), kSourceAttribute);
   if (h.fd.close() != 0) throw_errno("cannot close", h.dest);
   if (::rename(h.part.c_str(), h.dest.c_str()) != 0) throw_errno("cannot replace", h.dest);
-  h.committed = true;
+  h.placed = true;
+  remove_entry(h.side);
   posix::sync_directory(h.dest.parent_path());
+}
+
+void PartFileWriter::discard() { handle_->discarded = true; }
+
+std::optional<std::int64_t> partial_copy_size(const std::filesystem::path& dest,
+                                              const FileIdentity& source) {
+  std::filesystem::path part = PartFileWriter::part_path(dest);
+  struct stat status {};
+  if (::lstat(part.c_str(), &status) != 0 || !is_own_plain_file(status) ||
+      status.st_size > source.size)
+    return std::nullopt;
+  auto get = [&](char* text, std::size_t size) {
+    return ::lgetxattr(part.c_str(), kSourceAttribute, text, size);
+  };
+  if (read_record(get, side_path(part)) != source) return std::nullopt;
+  return static_cast<std::int64_t>(status.st_size);
 }
 
 }  // namespace trovella::platform

@@ -28,8 +28,10 @@ struct StartEvent {
 };
 BOOST_DESCRIBE_STRUCT(StartEvent, (), (type, id, label))
 
+// "progress" while the item's file is copied; "verify" while a verified copy
+// is read back from the device and compared.
 struct ProgressEvent {
-  std::string type = "progress";
+  std::string type;
   std::string id;
   std::int64_t percent = 0;
 };
@@ -98,16 +100,18 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
     if (std::string fault = services::path_fault(item); !fault.empty()) {
       result.error = std::move(fault);
     } else {
-      auto on_progress = [&stream, &item](std::int64_t copied,
-                                          std::int64_t total) -> asio::awaitable<void> {
-        std::string progress =
-            event_text(ProgressEvent{.id = item.id, .percent = progress_percent(copied, total)});
+      auto on_progress = [&stream, &item](services::CopyProgress report) -> asio::awaitable<void> {
+        std::string progress = event_text(ProgressEvent{
+            .type = report.phase == services::CopyPhase::verifying ? "verify" : "progress",
+            .id = item.id,
+            .percent = progress_percent(report.done, report.total)});
         co_await stream.send(progress);
       };
       // A client that goes away ends the run at once; a copy already on its
-      // thread finishes there, unreported.
-      auto copy = context.app.copy_service.copy_file_with_progress(src, dest, on_progress,
-                                                                   request.skip_existing);
+      // thread stops there, keeping its partial file, unreported.
+      auto copy = context.app.copy_service.copy_file_with_progress(
+          src, dest, on_progress,
+          {.skip_existing = request.skip_existing, .verify = request.verify_copies});
       auto client_gone = stream.closed();
       auto outcome = co_await (std::move(copy) || std::move(client_gone));
       if (outcome.index() == 1 || stream.client_gone()) co_return;

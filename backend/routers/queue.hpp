@@ -18,9 +18,11 @@ namespace trovella::routers {
 boost::asio::awaitable<http::Response> check_queue(http::RequestContext& context);
 
 // POST /api/queue/start: copies the items one after another and streams
-// "data: {json}\n\n" events: per item "start", "progress"..., then "skipped",
+// "data: {json}\n\n" events: per item "start", "progress"... (and, with
+// `verify_copies`, "verify"... while the copy is read back), then "skipped",
 // "done" or "error"; "complete" at the end. When the client goes away the run
-// stops: no further event, no further copy.
+// stops: no further event, no further copy, and the copy under way stops
+// within a piece, its partial file kept for the next run to go on from.
 boost::asio::awaitable<void> start_queue(http::RequestContext& context,
                                          http::ResponseStream& stream);
 

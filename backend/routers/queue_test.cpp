@@ -1,6 +1,7 @@
 #include "routers/queue.hpp"
 
 #include "main/routes.hpp"
+#include "services/copy_service.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/test_backend.hpp"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,12 +59,13 @@ std::vector<json::object> events_of(std::string_view body) {
   return events;
 }
 
-// The event types, runs of "progress" counted once.
+// The event types, runs of "progress" (or "verify") counted once.
 std::vector<std::string> outline(const std::vector<json::object>& events) {
   std::vector<std::string> types;
   for (const auto& event : events) {
     std::string type(event.at("type").as_string());
-    if (type != "progress" || types.empty() || types.back() != "progress") types.push_back(type);
+    bool repeats = !types.empty() && types.back() == type;
+    if (!repeats || (type != "progress" && type != "verify")) types.push_back(type);
   }
   return types;
 }
@@ -79,27 +80,6 @@ std::vector<std::string> queue_lines(const LogCapture& log) {
     lines.push_back(line.substr(level, at + 1 - level) + " " + line.substr(at + 9));
   }
   return lines;
-}
-
-// Reads from the socket until `wanted` has arrived (or, when empty, until the
-// server closes); gives what arrived.
-std::string read_until(asio::ip::tcp::socket& socket, std::string_view wanted) {
-  std::string received;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  char buffer[4096];
-  while (wanted.empty() || received.find(wanted) == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready{socket.native_handle(), POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-      ADD_FAILURE() << "timed out waiting for " << wanted;
-      break;
-    }
-    boost::system::error_code ec;
-    std::size_t n = socket.read_some(asio::buffer(buffer), ec);
-    if (ec) break;
-    received.append(buffer, n);
-  }
-  return received;
 }
 
 TEST(QueueCheck, CountsFromFileSizes) {
@@ -302,9 +282,10 @@ TEST(QueueStart, LargeFileReportsProgressInOrder) {
 }
 
 // The client goes away while the first of two items is being copied: the run
-// stops at once, the copy under way still completes its file, and its result
-// is neither logged nor sent.
-TEST(QueueStart, AbortLetsTheCopyUnderWayFinish) {
+// stops at once, the copy under way stops at its next piece, and its result
+// is neither logged nor sent. A second run of the same destination waits
+// until that copy has let go.
+TEST(QueueStart, AbortStopsTheCopyUnderWay) {
   TestBackend backend;
   LogCapture log;
   TempDir dir;
@@ -319,32 +300,64 @@ TEST(QueueStart, AbortLetsTheCopyUnderWayFinish) {
   int feed = ::open((dir / "first.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
   ASSERT_GE(feed, 0);
   ASSERT_EQ(::write(feed, "first part, ", 12), 12);
-  std::string received = read_until(client.socket(), R"({"type": "progress", "id": "ep-1")");
+  std::string received = client.read_until(R"({"type": "progress", "id": "ep-1")");
 
   client.socket().shutdown(asio::ip::tcp::socket::shutdown_send);
-  received += read_until(client.socket(), "");
+  received += client.read_until("");
   EXPECT_EQ(received.find("done"), std::string::npos) << received;
   EXPECT_EQ(received.find("ep-2"), std::string::npos) << received;
 
+  // More data wakes the copy thread, which then stops rather than copy on.
   ASSERT_EQ(::write(feed, "rest", 4), 4);
+  write_file(dir / "again.mkv", "another copy");
+  // The pipe stays open: a copy that went on would hold the destination, and
+  // this run would get no further than its "start".
+  HttpTestClient again(backend.port());
+  std::string answer = again.exchange_raw(raw_post(
+      backend.port(), "/api/queue/start",
+      queue_body({item("ep-1", "Again", dir / "again.mkv", dir / "out", "first.mkv")})));
   ::close(feed);
-  for (int i = 0; i < 1000 && !fs::exists(dir / "out" / "first.mkv"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(testing::read_file(dir / "out" / "first.mkv"), "first part, rest");
-
-  // Another run for the same destination waits until the abandoned copy has
-  // ended, so its result would have been logged by now.
-  write_file(dir / "again.mkv", "first part, rest");
-  auto again = testing::post(backend.port(), "/api/queue/start",
-                             queue_body({item("ep-1", "Again", dir / "again.mkv", dir / "out", "first.mkv")}));
-  EXPECT_EQ(outline(events_of(again.body())), (std::vector<std::string>{"start", "skipped", "complete"}));
+  EXPECT_NE(answer.find(R"({"type": "done", "id": "ep-1"})"), std::string::npos) << answer;
+  EXPECT_EQ(testing::read_file(dir / "out" / "first.mkv"), "another copy");
 
   EXPECT_FALSE(fs::exists(dir / "out" / "second.mkv"));
   EXPECT_FALSE(fs::exists(dir / "out" / "first.mkv.part"));
   for (const std::string& line : queue_lines(log)) {
     EXPECT_EQ(line.find("[First] DONE"), std::string::npos);
+    EXPECT_EQ(line.find("[First] ERROR"), std::string::npos);
     EXPECT_EQ(line.find("Second"), std::string::npos);
   }
+}
+
+// With verify_copies, each copy is read back before its "done", and the
+// stream says so with "verify" events beside the "progress" ones.
+TEST(QueueStart, VerifiedRunSendsVerifyEvents) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "a.mkv", "a small file");
+  auto response = testing::post(backend.port(), "/api/queue/start",
+                                queue_body({item("ep-1", "A", dir / "a.mkv", dir / "out", "a.mkv")},
+                                           {{"verify_copies", true}}));
+  std::string body = response.body();
+  EXPECT_EQ(outline(events_of(body)), (std::vector<std::string>{"start", "progress", "verify", "done", "complete"}));
+  EXPECT_NE(body.find(R"(data: {"type": "verify", "id": "ep-1", "percent": 0})" "\n\n"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"(data: {"type": "verify", "id": "ep-1", "percent": 100})" "\n\n"), std::string::npos) << body;
+  EXPECT_EQ(testing::read_file(dir / "out" / "a.mkv"), "a small file");
+}
+
+// A copy stopped part-way needs only what remains, as the check counts it.
+TEST(QueueCheck, CountsOnlyWhatRemainsOfAStoppedCopy) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "a.mkv", std::string(100'000, 'a'));
+  fs::create_directories(dir / "out");
+  int looks = 0;
+  EXPECT_THROW(services::copy_file_blocking({.src = dir / "a.mkv", .dest = dir / "out" / "a.mkv", .total = 100'000},
+                                            [](const services::CopyProgress&) {}, [&] { return looks++ == 3; }, {.chunk_size = 10'000}),
+               services::CopyStopped);
+  auto response = testing::post(backend.port(), "/api/queue/check",
+                                queue_body({item("ep-1", "A", dir / "a.mkv", dir / "out", "a.mkv")}));
+  EXPECT_EQ(response.body(), R"({"needed_bytes":70000,"skipped_bytes":0,"skipped_count":0,"item_exists":{"ep-1":false}})");
 }
 
 }  // namespace

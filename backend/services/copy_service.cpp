@@ -2,6 +2,7 @@
 
 #include "platform/file_copy.hpp"
 #include "platform/files.hpp"
+#include "services/content_hash.hpp"
 #include "services/failure_text.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -16,7 +17,6 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace trovella::services {
@@ -25,7 +25,75 @@ namespace asio = boost::asio;
 
 namespace {
 
+// Most bytes copied between two looks at whether the copy is to stop.
+constexpr std::int64_t kStep = 1024 * 1024;
+// The last bytes of a partial copy compared with the source's before it is
+// taken over: as much as may have been written but not yet on the device
+// when the copy was cut short.
+constexpr std::int64_t kResumeCheck = 16 * 1024 * 1024;
+
 CopyResult failed(std::string error) { return {.success = false, .error = std::move(error)}; }
+
+// Reports at the chances it is given: the first always, later ones once the
+// interval has passed since the last.
+class Reporter {
+ public:
+  Reporter(const ProgressReport& report, std::chrono::steady_clock::duration interval)
+      : report_(report), interval_(interval) {}
+
+  void chance(const CopyProgress& progress) {
+    auto now = std::chrono::steady_clock::now();
+    if (last_ && now - *last_ < interval_) return;
+    report_(progress);
+    last_ = now;
+  }
+  void always(const CopyProgress& progress) {
+    report_(progress);
+    last_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  const ProgressReport& report_;
+  std::chrono::steady_clock::duration interval_;
+  std::optional<std::chrono::steady_clock::time_point> last_;
+};
+
+void stop_if_requested(const StopRequested& stop_requested) {
+  if (stop_requested && stop_requested()) throw CopyStopped();
+}
+
+// Where the partial copy that the writer took over ends, when its last bytes
+// still match the source's at the same place; otherwise it is started over.
+std::int64_t resume_point(const platform::FileReader& source, platform::PartFileWriter& target) {
+  const std::int64_t size = target.size();
+  for (std::int64_t at = std::max<std::int64_t>(0, size - kResumeCheck); at < size; at += kStep) {
+    std::int64_t length = std::min(kStep, size - at);
+    if (target.read_at(at, length) != source.read_at(at, length)) {
+      target.start_over();
+      return 0;
+    }
+  }
+  return size;
+}
+
+// Reads the flushed copy back from the device and compares it with the
+// source's hash; a mismatch discards it.
+void verify_copy(platform::PartFileWriter& target, const ContentHash& source_hash,
+                 std::int64_t total, Reporter& reporter, const StopRequested& stop_requested) {
+  reporter.always({CopyPhase::verifying, 0, total});
+  ContentHash copy_hash;
+  std::int64_t read = 0;
+  target.read_back([&](std::string_view bytes) {
+    stop_if_requested(stop_requested);
+    copy_hash.add(bytes);
+    read += static_cast<std::int64_t>(bytes.size());
+    reporter.chance({CopyPhase::verifying, read, total});
+  });
+  if (read != total || copy_hash.digest() != source_hash.digest()) {
+    target.discard();
+    throw std::runtime_error("verification failed");
+  }
+}
 
 // What the waiting operation and the copy thread share. Its members but
 // `abandoned` are touched on the event loop only; the copy thread hands over
@@ -34,7 +102,7 @@ struct CopyJob {
   explicit CopyJob(const asio::any_io_executor& loop)
       : wake(loop, asio::steady_timer::time_point::max()) {}
 
-  std::deque<std::pair<std::int64_t, std::int64_t>> reports;
+  std::deque<CopyProgress> reports;
   std::optional<CopyResult> result;
   asio::steady_timer wake;  // cancelled when a report or the result arrives
   DestinationLocks::Guard destination;
@@ -42,18 +110,17 @@ struct CopyJob {
 };
 
 void run_on_copy_thread(std::shared_ptr<CopyJob> job, const asio::any_io_executor& loop,
-                        const std::string& src, const std::string& dest, std::int64_t total,
-                        const CopyPacing& pacing) {
+                        const CopyTask& task, const CopyPacing& pacing) {
   CopyResult result{.success = true};
   try {
     if (job->abandoned) throw std::runtime_error("The copy was abandoned before it began");
-    auto hand_over = [&](std::int64_t copied, std::int64_t of) {
-      asio::post(loop, [job, copied, of] {
-        job->reports.emplace_back(copied, of);
+    auto hand_over = [&](const CopyProgress& progress) {
+      asio::post(loop, [job, progress] {
+        job->reports.push_back(progress);
         job->wake.cancel();
       });
     };
-    copy_file_blocking(src, dest, total, hand_over, pacing);
+    copy_file_blocking(task, hand_over, [&] { return job->abandoned.load(); }, pacing);
   } catch (...) {
     result = failed(failure_text(std::current_exception()));
   }
@@ -67,34 +134,63 @@ void run_on_copy_thread(std::shared_ptr<CopyJob> job, const asio::any_io_executo
 
 }  // namespace
 
-void copy_file_blocking(const std::string& src, const std::string& dest, std::int64_t total,
-                        const ProgressReport& progress_cb, const CopyPacing& pacing) {
-  platform::FileReader source(src);
-  platform::PartFileWriter target(dest);
-  // A plain file is held to the size announced for it; one byte past it is
-  // enough to tell that it grew.
+void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
+                        const StopRequested& stop_requested, const CopyPacing& pacing) {
+  const std::int64_t total = task.total;
+  platform::FileReader source(task.src);
+  // A plain file is held to the size announced for it (one byte past it is
+  // enough to tell that it grew), and only such a file is recorded with a
+  // partial copy, to be taken over later.
   const bool sized = source.is_regular();
-  std::int64_t copied = 0;
-  std::optional<std::chrono::steady_clock::time_point> last_report;
+  std::optional<platform::FileIdentity> identity;
+  if (sized && source.identity().size == total) identity = source.identity();
+  platform::PartFileWriter target(task.dest, identity);
+
+  std::int64_t copied = identity ? resume_point(source, target) : 0;
+  std::optional<ContentHash> source_hash;
+  platform::BytesSeen hash_source;
+  if (task.verify) {
+    source_hash.emplace();
+    hash_source = [&](std::string_view bytes) { source_hash->add(bytes); };
+  }
+  source.start_at(copied, hash_source);
+
+  Reporter reporter(report, pacing.progress_interval);
+  if (copied > 0) reporter.always({CopyPhase::copying, copied, total});
+  std::int64_t chunk_left = pacing.chunk_size;
   for (;;) {
-    std::int64_t limit = sized ? std::min(pacing.chunk_size, total + 1 - copied) : pacing.chunk_size;
-    std::int64_t n = target.append_from(source, limit);
-    if (n == 0) break;
+    stop_if_requested(stop_requested);
+    std::int64_t limit = std::min(kStep, chunk_left);
+    if (sized) limit = std::min(limit, total + 1 - copied);
+    std::int64_t n = target.append_from(source, limit, hash_source);
     copied += n;
+    chunk_left -= n;
     if (sized && copied > total) break;
-    auto now = std::chrono::steady_clock::now();
-    if (!last_report || now - *last_report >= pacing.progress_interval) {
-      progress_cb(copied, total);
-      last_report = now;
+    if (n == 0) {
+      // The end of the source ends its last chunk.
+      if (chunk_left < pacing.chunk_size) reporter.chance({CopyPhase::copying, copied, total});
+      break;
+    }
+    // A pipe's short read ends its chunk too: what came is reported before
+    // the copy waits for more.
+    if (chunk_left == 0 || (!sized && n < limit)) {
+      reporter.chance({CopyPhase::copying, copied, total});
+      chunk_left = pacing.chunk_size;
     }
   }
-  if (sized && copied != total)
+  if (sized && copied != total) {
+    target.discard();
     throw std::runtime_error(fmt::format(
         "source changed while it was copied: expected {} bytes, read {}", total, copied));
-  if (sized && source.current_identity() != source.identity())
+  }
+  if (sized && source.current_identity() != source.identity()) {
+    target.discard();
     throw std::runtime_error("source changed while it was copied: it was modified during the copy");
-  target.commit();
-  progress_cb(total, total);
+  }
+  target.flush();
+  if (task.verify) verify_copy(target, *source_hash, total, reporter, stop_requested);
+  target.put_in_place();
+  report({task.verify ? CopyPhase::verifying : CopyPhase::copying, total, total});
 }
 
 CopyService::CopyService(CopyPacing pacing) : pacing_(pacing) {}
@@ -103,7 +199,7 @@ CopyService::~CopyService() = default;
 
 asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src, std::string dest,
                                                                  ProgressCallback on_progress,
-                                                                 bool skip_existing) {
+                                                                 CopyOptions options) {
   if (src.find('\0') != std::string::npos || dest.find('\0') != std::string::npos)
     co_return failed("Cannot copy: embedded null byte in a path");
   std::error_code ec;
@@ -114,7 +210,8 @@ asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src
   try {
     DestinationLocks::Guard destination = co_await destination_locks_->acquire(dest);
     std::int64_t total = platform::file_size(src);
-    if (skip_existing && std::filesystem::exists(dest, ec) && platform::file_size(dest) == total)
+    if (options.skip_existing && std::filesystem::exists(dest, ec) &&
+        platform::file_size(dest) == total)
       co_return CopyResult{.success = true, .skipped = true};
     if (auto folder = std::filesystem::path(dest).parent_path(); !folder.empty())
       std::filesystem::create_directories(folder);
@@ -122,15 +219,16 @@ asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src
     auto loop = co_await asio::this_coro::executor;
     job = std::make_shared<CopyJob>(loop);
     job->destination = std::move(destination);
-    asio::post(copy_threads_, [job, loop, src, dest, total, pacing = pacing_]() mutable {
-      run_on_copy_thread(std::move(job), loop, src, dest, total, pacing);
+    CopyTask task{.src = src, .dest = dest, .total = total, .verify = options.verify};
+    asio::post(copy_threads_, [job, loop, task = std::move(task), pacing = pacing_]() mutable {
+      run_on_copy_thread(std::move(job), loop, task, pacing);
     });
 
     for (;;) {
       while (!job->reports.empty()) {
-        auto [copied, of] = job->reports.front();
+        CopyProgress progress = job->reports.front();
         job->reports.pop_front();
-        if (on_progress) co_await on_progress(copied, of);
+        if (on_progress) co_await on_progress(progress);
       }
       if (job->result) co_return *job->result;
       co_await job->wake.async_wait(asio::as_tuple(asio::use_awaitable));
@@ -141,7 +239,7 @@ asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src
     failure = std::current_exception();
   }
   // Cancelled, or `on_progress` failed: a copy still waiting for a thread
-  // never begins; one already on its thread runs to its end.
+  // never begins; one already on its thread stops between two pieces.
   if (job) job->abandoned = true;
   co_return failed(failure ? failure_text(failure) : "The copy is no longer awaited");
 }

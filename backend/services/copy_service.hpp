@@ -2,9 +2,12 @@
 // the event loop, and turns every outcome into a CopyResult.
 //
 // A copy is written beside its destination as "<dest>.part", pushed to the
-// device while it is written, and renamed into place once it is flushed; a
-// failed copy removes its ".part" and leaves an earlier file at the
-// destination untouched. Copies of the same destination take turns.
+// device while it is written, and renamed into place once it is flushed (and,
+// when asked, read back from the device and compared); an earlier file at the
+// destination stays untouched until then. A copy that is stopped or fails
+// part-way keeps its ".part" together with what identifies its source, and
+// the next copy of the same unchanged source goes on from there. Copies of
+// the same destination take turns.
 #ifndef TROVELLA_SERVICES_COPY_SERVICE_HPP
 #define TROVELLA_SERVICES_COPY_SERVICE_HPP
 
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -34,8 +38,7 @@ struct CopyResult {
 };
 BOOST_DESCRIBE_STRUCT(CopyResult, (), (success, skipped, error))
 
-// Bytes copied between two chances of a progress report. Each chunk is on
-// the device by the time the next one is copied.
+// Bytes copied between two chances of a progress report.
 inline constexpr std::int64_t kChunkSize = 16 * 1024 * 1024;
 // Least time between two progress reports of one copy.
 inline constexpr std::chrono::milliseconds kProgressInterval{500};
@@ -47,20 +50,61 @@ struct CopyPacing {
   std::chrono::steady_clock::duration progress_interval = kProgressInterval;
 };
 
-// Awaited on the event loop for each progress report: bytes copied, total.
-using ProgressCallback = std::function<boost::asio::awaitable<void>(std::int64_t, std::int64_t)>;
-// Called on the copy thread for each progress report: bytes copied, total.
-using ProgressReport = std::function<void(std::int64_t, std::int64_t)>;
+struct CopyOptions {
+  // A destination of the source's size is left alone.
+  bool skip_existing = false;
+  // The copy is read back from the device and compared with what was read
+  // from the source before it is put in place.
+  bool verify = false;
+};
 
-// Copies `src` to `dest` (through "<dest>.part"), calling `progress_cb` after
+// What a progress report is about: the bytes being copied, or a verified
+// copy being read back.
+enum class CopyPhase { copying, verifying };
+
+struct CopyProgress {
+  CopyPhase phase = CopyPhase::copying;
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+  bool operator==(const CopyProgress&) const = default;
+};
+
+// Awaited on the event loop for each progress report.
+using ProgressCallback = std::function<boost::asio::awaitable<void>(CopyProgress)>;
+// Called on the copy thread for each progress report.
+using ProgressReport = std::function<void(const CopyProgress&)>;
+// Asked on the copy thread between pieces: true once the copy is to stop.
+using StopRequested = std::function<bool()>;
+
+// Thrown on the copy thread when a copy stops because it was asked to.
+class CopyStopped : public std::runtime_error {
+ public:
+  CopyStopped() : std::runtime_error("The copy was stopped") {}
+};
+
+// One file to copy on a copy thread.
+struct CopyTask {
+  std::string src;
+  std::string dest;
+  std::int64_t total = 0;  // the source's size, as announced
+  bool verify = false;
+};
+
+// Copies `task.src` to `task.dest` through "<dest>.part", going on from a
+// partial copy of the same unchanged source when one is there and its last
+// bytes still match the source's. Reports: where a resumed copy begins, after
 // the first chunk, after each chunk that ends at least `progress_interval`
-// after the last report, and with (total, total) once the file is in place.
-// A plain file must keep the size `total` and its modification time
-// throughout: a source that changes while it is copied fails the copy.
-// Blocks; throws std::filesystem::filesystem_error or std::runtime_error on
-// failure, making no final report.
-void copy_file_blocking(const std::string& src, const std::string& dest, std::int64_t total,
-                        const ProgressReport& progress_cb, const CopyPacing& pacing = {});
+// after the last report; for a verified copy when its read-back begins and
+// as it goes; and once more with (total, total) when the file is in place.
+// A plain source must keep the size `total` and its modification time
+// throughout: one that changes fails the copy and its ".part" is removed, as
+// is the ".part" of a copy that fails verification ("verification failed").
+// Between pieces it asks `stop_requested`, and throws CopyStopped when told
+// to stop, keeping the ".part" for later. Blocks; throws
+// std::filesystem::filesystem_error or std::runtime_error on failure,
+// making no final report.
+void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
+                        const StopRequested& stop_requested, const CopyPacing& pacing = {});
 
 // One per process: it owns the copy threads. Used from one event loop; must
 // be destroyed before that loop (its destructor waits for the copies under
@@ -73,13 +117,13 @@ class CopyService {
   ~CopyService();
 
   // Copies `src` to `dest` on a copy thread and awaits `on_progress` for each
-  // of its reports, in order. With `skip_existing`, a destination of the
-  // source's size is left alone. Never throws: failures are failed results.
-  // Cancelled, it returns at once; a copy already on its thread still runs to
-  // its end, and one not yet begun never begins.
+  // of its reports, in order. Never throws: failures are failed results.
+  // Cancelled, it returns at once; a copy already on its thread stops there
+  // between two pieces (keeping its ".part"), and one not yet begun never
+  // begins. The destination stays held until the copy thread lets go.
   boost::asio::awaitable<CopyResult> copy_file_with_progress(std::string src, std::string dest,
                                                              ProgressCallback on_progress = {},
-                                                             bool skip_existing = false);
+                                                             CopyOptions options = {});
 
  private:
   CopyPacing pacing_;

@@ -1,5 +1,7 @@
 #include "services/copy_service.hpp"
 
+#include "platform/file_copy.hpp"
+#include "testing/fat_mount.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/tmpfs_mount.hpp"
 
@@ -18,14 +20,22 @@
 
 #include <functional>
 #include <future>
+#include <optional>
+#include <random>
 #include <thread>
 
 namespace trovella::services {
+
+void PrintTo(const CopyProgress& progress, std::ostream* out) {
+  *out << (progress.phase == CopyPhase::copying ? "copying(" : "verifying(") << progress.done
+       << ", " << progress.total << ")";
+}
+
 namespace {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-using Report = std::pair<std::int64_t, std::int64_t>;
+using Reports = std::vector<CopyProgress>;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -35,14 +45,14 @@ class CopyRunner {
  public:
   explicit CopyRunner(CopyPacing pacing = {}) : copies_(pacing) {}
 
-  CopyResult copy(const fs::path& src, const fs::path& dest, bool skip_existing = false) {
+  CopyResult copy(const fs::path& src, const fs::path& dest, CopyOptions options = {}) {
     reports.clear();
-    auto on_progress = [this](std::int64_t copied, std::int64_t total) -> asio::awaitable<void> {
-      reports.emplace_back(copied, total);
+    auto on_progress = [this](CopyProgress progress) -> asio::awaitable<void> {
+      reports.push_back(progress);
       co_return;
     };
     auto result = asio::co_spawn(
-        loop_, copies_.copy_file_with_progress(src, dest, on_progress, skip_existing),
+        loop_, copies_.copy_file_with_progress(src, dest, on_progress, options),
         asio::use_future);
     loop_.restart();
     loop_.run();
@@ -52,18 +62,61 @@ class CopyRunner {
   CopyService& copies() { return copies_; }
   asio::io_context& loop() { return loop_; }
 
-  std::vector<Report> reports;
+  Reports reports;
 
  private:
   asio::io_context loop_;
   CopyService copies_;  // after the loop: destroyed first
 };
 
+CopyProgress copying(std::int64_t done, std::int64_t total) {
+  return {CopyPhase::copying, done, total};
+}
+CopyProgress verifying(std::int64_t done, std::int64_t total) {
+  return {CopyPhase::verifying, done, total};
+}
+
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
   return bytes;
 }
+
+std::string random_bytes(std::size_t size, std::mt19937& random) {
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+constexpr CopyPacing kSmallChunks{.chunk_size = 4099, .progress_interval = {}};
+
+// Copies on the test's thread, as a copy thread does, in chunks of 4099
+// bytes. With `stop_after`, the copy is told to stop at that look (one per
+// chunk) and throws CopyStopped. The reports made.
+Reports copy_here(const fs::path& src, const fs::path& dest, std::optional<int> stop_after = {},
+                  bool verify = false, const ProgressReport& also = {}) {
+  Reports reports;
+  int looks = 0;
+  CopyTask task{.src = src, .dest = dest, .total = static_cast<std::int64_t>(fs::file_size(src)),
+                .verify = verify};
+  copy_file_blocking(
+      task,
+      [&](const CopyProgress& progress) {
+        reports.push_back(progress);
+        if (also) also(progress);
+      },
+      [&] { return stop_after && looks++ >= *stop_after; }, kSmallChunks);
+  return reports;
+}
+
+// Stops a copy after `looks` looks; the size of the partial copy left.
+std::int64_t cut_copy(const fs::path& src, const fs::path& dest, int looks) {
+  EXPECT_THROW(copy_here(src, dest, looks), CopyStopped);
+  return static_cast<std::int64_t>(fs::file_size(dest.string() + ".part"));
+}
+
+fs::path part_of(const fs::path& dest) { return dest.string() + ".part"; }
+fs::path side_file_of(const fs::path& dest) { return dest.string() + ".part.source"; }
 
 TEST(CopyService, CopiesByteForByteWithReports) {
   TempDir dir;
@@ -76,19 +129,19 @@ TEST(CopyService, CopiesByteForByteWithReports) {
   EXPECT_FALSE(result.skipped);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(read_file(dir / "new" / "folders" / "dest.mkv"), content);
-  EXPECT_EQ(runner.reports, (std::vector<Report>{{2500, 2500}, {2500, 2500}}))
+  EXPECT_EQ(runner.reports, (Reports{copying(2500, 2500), copying(2500, 2500)}))
       << "a file smaller than a chunk: its one chunk, then the final report";
   EXPECT_FALSE(fs::exists(dir / "new" / "folders" / "dest.mkv.part"));
 
   CopyRunner small_chunks({.chunk_size = 1000, .progress_interval = {}});
   ASSERT_TRUE(small_chunks.copy(dir / "src.mkv", dir / "chunked.mkv").success);
   EXPECT_EQ(read_file(dir / "chunked.mkv"), content);
-  EXPECT_EQ(small_chunks.reports,
-            (std::vector<Report>{{1000, 2500}, {2000, 2500}, {2500, 2500}, {2500, 2500}}));
+  EXPECT_EQ(small_chunks.reports, (Reports{copying(1000, 2500), copying(2000, 2500),
+                                           copying(2500, 2500), copying(2500, 2500)}));
 
   CopyRunner rare_reports({.chunk_size = 1000, .progress_interval = std::chrono::hours(1)});
   ASSERT_TRUE(rare_reports.copy(dir / "src.mkv", dir / "rare.mkv").success);
-  EXPECT_EQ(rare_reports.reports, (std::vector<Report>{{1000, 2500}, {2500, 2500}}))
+  EXPECT_EQ(rare_reports.reports, (Reports{copying(1000, 2500), copying(2500, 2500)}))
       << "the first chunk always reports; later ones wait for the interval";
 }
 
@@ -107,7 +160,8 @@ TEST(CopyService, CopiesWithinAndAcrossFileSystems) {
     CopyRunner runner({.chunk_size = 1'500'000, .progress_interval = {}});
     ASSERT_TRUE(runner.copy(dir / "src.mkv", dest).success) << dest;
     EXPECT_TRUE(read_file(dest) == content) << dest;
-    EXPECT_EQ(runner.reports, (std::vector<Report>{{1'500'000, size}, {size, size}, {size, size}}))
+    EXPECT_EQ(runner.reports,
+              (Reports{copying(1'500'000, size), copying(size, size), copying(size, size)}))
         << dest;
   }
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: copied on one file system only";
@@ -118,7 +172,7 @@ TEST(CopyService, EmptyFileGivesOneReport) {
   write_file(dir / "empty.mkv", "");
   CopyRunner runner;
   EXPECT_TRUE(runner.copy(dir / "empty.mkv", dir / "out.mkv").success);
-  EXPECT_EQ(runner.reports, (std::vector<Report>{{0, 0}}));
+  EXPECT_EQ(runner.reports, (Reports{copying(0, 0)}));
   EXPECT_TRUE(fs::exists(dir / "out.mkv"));
   EXPECT_EQ(fs::file_size(dir / "out.mkv"), 0u);
 }
@@ -140,7 +194,7 @@ TEST(CopyService, SkipsOnlyAnEqualSizeWithSkipOn) {
   for (const Case& c : cases) {
     write_file(dir / "dest.mkv", c.earlier);
     CopyRunner runner;
-    CopyResult result = runner.copy(dir / "src.mkv", dir / "dest.mkv", c.skip_existing);
+    CopyResult result = runner.copy(dir / "src.mkv", dir / "dest.mkv", {.skip_existing = c.skip_existing});
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.skipped, c.skipped) << c.earlier << " " << c.skip_existing;
     EXPECT_EQ(read_file(dir / "dest.mkv"), c.skipped ? c.earlier : "data");
@@ -159,8 +213,9 @@ TEST(CopyService, MissingSourceIsAFailedResult) {
   EXPECT_TRUE(runner.reports.empty());
 }
 
-// Every failure is a result; an earlier file at the destination survives it
-// and no ".part" file is left behind.
+// Every failure is a result, and an earlier file at the destination survives
+// it. A copy that ran out of room keeps its ".part" for the next copy to go
+// on from; one that never had a source to hold it to keeps nothing.
 TEST(CopyService, FailuresKeepTheEarlierFile) {
   TempDir dir;
   write_file(dir / "src.mkv", pattern(300'000));
@@ -177,6 +232,7 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   EXPECT_FALSE(result.success) << "a folder is no source";
   EXPECT_NE(result.error.find("Is a directory"), std::string::npos) << result.error;
   EXPECT_FALSE(fs::exists(dir / "from-folder.mkv"));
+  EXPECT_FALSE(fs::exists(dir / "from-folder.mkv.part"));
 
   testing::TmpfsMount drive(dir / "drive", 200'000);
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -188,15 +244,16 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
             "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv").string() + "'")
       << "the message names the file asked for, not its \".part\"";
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
-  EXPECT_FALSE(fs::exists(drive.path() / "dest.mkv.part"));
+  EXPECT_GT(fs::file_size(part_of(drive.path() / "dest.mkv")), 0u);
 
-  // The same within the drive, where the kernel copies from file to file.
+  // The same within the drive, where the kernel copies from file to file; the
+  // partial copy of the other source goes first.
+  fs::remove(part_of(drive.path() / "dest.mkv"));
   write_file(drive.path() / "src.mkv", pattern(120'000));
   result = runner.copy(drive.path() / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_EQ(result.error,
             "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv").string() + "'");
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
-  EXPECT_FALSE(fs::exists(drive.path() / "dest.mkv.part"));
 
   drive.remount_read_only();
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
@@ -269,13 +326,13 @@ TEST(CopyService, SourceThatChangesWhileCopiedFails) {
     fs::last_write_time(dir / "src.mkv", fs::file_time_type::clock::now() - std::chrono::hours(1));
     write_file(dir / "dest.mkv", "earlier copy");
     bool changed = false;
-    auto change_once = [&](std::int64_t, std::int64_t) {
+    auto change_once = [&](const CopyProgress&) {
       if (!std::exchange(changed, true)) c.apply(dir / "src.mkv");
     };
     std::string error;
     try {
-      copy_file_blocking(dir / "src.mkv", dir / "dest.mkv", 5000, change_once,
-                         {.chunk_size = 1000, .progress_interval = {}});
+      copy_file_blocking({.src = dir / "src.mkv", .dest = dir / "dest.mkv", .total = 5000},
+                         change_once, {}, {.chunk_size = 1000, .progress_interval = {}});
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -283,6 +340,179 @@ TEST(CopyService, SourceThatChangesWhileCopiedFails) {
     EXPECT_EQ(read_file(dir / "dest.mkv"), "earlier copy") << c.change;
     EXPECT_FALSE(fs::exists(dir / "dest.mkv.part")) << c.change;
   }
+}
+
+// A copy cut short at any point leaves a ".part" that the next copy of the
+// same source takes over: its progress starts at the share already there,
+// and the file comes out byte for byte the source's, verified or not. On
+// FAT drives, which have no extended attributes, the source is recorded in a
+// side file, gone with the ".part".
+TEST(CopyResume, CopiesCutAtRandomPointsGoOnToTheSameBytes) {
+  TempDir dir;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  const std::string content = random_bytes(300'000 + random() % 100'000, random);
+  const auto total = static_cast<std::int64_t>(content.size());
+  write_file(dir / "src.mkv", content);
+  const int chunks = static_cast<int>(total / kSmallChunks.chunk_size) + 1;
+
+  struct Destination {
+    std::string name;
+    fs::path folder;
+    bool side_file;
+  };
+  std::vector<Destination> destinations{{"local", dir / "local", false}};
+  std::string not_mounted;
+  testing::TmpfsMount tmpfs(dir / "tmpfs", 4 * content.size());
+  if (tmpfs.mounted()) destinations.push_back({"tmpfs", tmpfs.path(), false});
+  else not_mounted += " tmpfs: cannot mount one here;";
+  std::vector<std::unique_ptr<testing::FatMount>> fat;
+  for (auto kind : {testing::FatMount::Kind::fat32, testing::FatMount::Kind::exfat}) {
+    fat.push_back(std::make_unique<testing::FatMount>(kind, dir / kind_name(kind), 64 << 20));
+    if (fat.back()->mounted()) destinations.push_back({kind_name(kind), fat.back()->path(), true});
+    else not_mounted += std::string(" ") + kind_name(kind) + ": " + fat.back()->why_not() + ";";
+  }
+
+  for (const Destination& to : destinations) {
+    for (bool verify : {false, true}) {
+      SCOPED_TRACE(to.name + (verify ? ", verified" : ""));
+      fs::path dest = to.folder / "Film" / "dest.mkv";
+      fs::create_directories(dest.parent_path());
+      // Cut twice, the second time further on, then let it finish.
+      int first = static_cast<int>(random() % chunks);
+      std::int64_t kept = cut_copy(dir / "src.mkv", dest, first);
+      EXPECT_EQ(fs::exists(side_file_of(dest)), to.side_file);
+      EXPECT_EQ(platform::partial_copy_size(dest, platform::file_identity(dir / "src.mkv")), kept)
+          << "what the queue check counts as copied";
+      std::int64_t again = cut_copy(dir / "src.mkv", dest, 1 + static_cast<int>(random() % 3));
+      EXPECT_GT(again, kept);
+
+      Reports reports = copy_here(dir / "src.mkv", dest, {}, verify);
+      ASSERT_FALSE(reports.empty());
+      EXPECT_EQ(reports.front(), copying(again, total)) << "progress starts at the resumed share";
+      EXPECT_EQ(reports.back(), verify ? verifying(total, total) : copying(total, total));
+      EXPECT_TRUE(read_file(dest) == content);
+      EXPECT_FALSE(fs::exists(part_of(dest)));
+      EXPECT_FALSE(fs::exists(side_file_of(dest)));
+      fs::remove(dest);
+    }
+  }
+  if (!not_mounted.empty()) GTEST_SKIP() << "resumed only on some file systems:" << not_mounted;
+}
+
+// Only a plain file of this user with one name, recorded as a copy of the
+// unchanged source, whose last bytes still match, is taken over; anything
+// else at the ".part" name is started over, and what a link or a second name
+// leads to stays as it was.
+TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
+  TempDir dir;
+  const std::string content = pattern(100'000);
+  write_file(dir / "src.mkv", content);
+  const fs::path dest = dir / "dest.mkv";
+  const fs::path part = part_of(dest);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    fs::path elsewhere;  // a file that must keep what the ".part" held
+  };
+  const Case cases[] = {
+      {"the source was modified",
+       [&] { fs::last_write_time(dir / "src.mkv", fs::last_write_time(dir / "src.mkv") + std::chrono::hours(1)); }},
+      {"its last bytes differ",
+       [&] {
+         int fd = ::open(part.c_str(), O_WRONLY);
+         ::pwrite(fd, "?", 1, static_cast<off_t>(fs::file_size(part)) - 1);
+         ::close(fd);
+       }},
+      {"it is longer than the source", [&] { fs::resize_file(part, content.size() + 1); }},
+      {"it has a second name", [&] { fs::create_hard_link(part, dir / "second-name"); }, dir / "second-name"},
+      {"it is another user's", [&] { ASSERT_EQ(::chown(part.c_str(), 65534, 65534), 0); }},
+      {"it is a link",
+       [&] {
+         fs::rename(part, dir / "moved.part");
+         fs::create_symlink(dir / "moved.part", part);
+       },
+       dir / "moved.part"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cut_copy(dir / "src.mkv", dest, 10);
+    c.change();
+    std::string before = c.elsewhere.empty() ? "" : read_file(c.elsewhere);
+    Reports reports = copy_here(dir / "src.mkv", dest);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), copying(kSmallChunks.chunk_size, content.size()))
+        << "copied from the start";
+    EXPECT_TRUE(read_file(dest) == content);
+    if (!c.elsewhere.empty()) {
+      EXPECT_TRUE(read_file(c.elsewhere) == before);
+    }
+    fs::remove(dest);
+    fs::remove(dir / "second-name");
+    fs::remove(dir / "moved.part");
+    write_file(dir / "src.mkv", content);
+  }
+}
+
+// A drive that ran full keeps the ".part"; once there is room again, the next
+// copy goes on from it.
+TEST(CopyResume, FullDriveThenEmptied) {
+  TempDir dir;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  const std::string content = random_bytes(600'000, random);
+  write_file(dir / "src.mkv", content);
+  testing::TmpfsMount drive(dir / "drive", 1'000'000);
+  if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  write_file(drive.path() / "filler", std::string(500'000 + random() % 300'000, 'f'));
+  const fs::path dest = drive.path() / "dest.mkv";
+
+  CopyRunner runner;
+  CopyResult result = runner.copy(dir / "src.mkv", dest);
+  EXPECT_EQ(result.error, "[Errno 28] No space left on device: '" + dest.string() + "'");
+  std::int64_t kept = static_cast<std::int64_t>(fs::file_size(part_of(dest)));
+  EXPECT_GT(kept, 0);
+
+  fs::remove(drive.path() / "filler");
+  result = runner.copy(dir / "src.mkv", dest);
+  EXPECT_TRUE(result.success) << result.error;
+  ASSERT_FALSE(runner.reports.empty());
+  EXPECT_EQ(runner.reports.front(), copying(kept, content.size()));
+  EXPECT_TRUE(read_file(dest) == content);
+}
+
+// A verified copy is read back from the device after its flush; only a copy
+// that reads back as the source was read is put in place.
+TEST(CopyService, VerifiedCopiesAreReadBackAndCompared) {
+  TempDir dir;
+  write_file(dir / "src.mkv", pattern(10'000));
+  CopyRunner runner({.chunk_size = 4096, .progress_interval = {}});
+  CopyResult result = runner.copy(dir / "src.mkv", dir / "dest.mkv", {.verify = true});
+  EXPECT_TRUE(result.success) << result.error;
+  EXPECT_EQ(read_file(dir / "dest.mkv"), pattern(10'000));
+  EXPECT_EQ(runner.reports,
+            (Reports{copying(4096, 10'000), copying(8192, 10'000), copying(10'000, 10'000),
+                     verifying(0, 10'000), verifying(10'000, 10'000), verifying(10'000, 10'000)}));
+
+  // The copy changes on its way to the device (here: just before it is read back).
+  write_file(dir / "dest.mkv", "earlier copy");
+  auto spoil = [&](const CopyProgress& progress) {
+    if (progress != verifying(0, 10'000)) return;
+    int fd = ::open(part_of(dir / "dest.mkv").c_str(), O_WRONLY);
+    ::pwrite(fd, "?", 1, 5000);
+    ::close(fd);
+  };
+  std::string error;
+  try {
+    copy_here(dir / "src.mkv", dir / "dest.mkv", {}, true, spoil);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "verification failed");
+  EXPECT_EQ(read_file(dir / "dest.mkv"), "earlier copy");
+  EXPECT_FALSE(fs::exists(part_of(dir / "dest.mkv")));
 }
 
 // A second copy of one destination begins only when the first has ended,

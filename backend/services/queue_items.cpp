@@ -1,5 +1,6 @@
 #include "services/queue_items.hpp"
 
+#include "platform/file_copy.hpp"
 #include "platform/files.hpp"
 #include "records/text_case.hpp"
 
@@ -40,6 +41,14 @@ bool is_movie(const CopyItem& item) { return item.id.starts_with("movie-"); }
 std::optional<std::int64_t> size_of(const std::string& path) {
   try {
     return platform::file_size(path);
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<platform::FileIdentity> identity_of(const std::string& path) {
+  try {
+    return platform::file_identity(path);
   } catch (const std::filesystem::filesystem_error&) {
     return std::nullopt;
   }
@@ -95,19 +104,21 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
       continue;
     }
     std::string dest = destination_path(item, request.preserve_structure);
-    std::optional<std::int64_t> source_size = size_of(source_path(item, request));
+    std::optional<platform::FileIdentity> source = identity_of(source_path(item, request));
 
     bool exists = false;
     if (std::optional<std::int64_t> dest_size = size_of(dest))
-      exists = source_size ? *dest_size == *source_size : *dest_size > 0;
+      exists = source ? *dest_size == source->size : *dest_size > 0;
     response.item_exists[item.id] = exists;
 
-    std::int64_t bytes = source_size.value_or(0);
+    std::int64_t bytes = source ? source->size : 0;
     if (exists && request.skip_existing) {
       response.skipped_bytes += bytes;
       response.skipped_count += 1;
     } else {
-      response.needed_bytes += bytes;
+      // What an earlier copy left part-way need not be copied again.
+      std::int64_t partial = source ? platform::partial_copy_size(dest, *source).value_or(0) : 0;
+      response.needed_bytes += bytes - partial;
     }
   }
   return response;

@@ -35,11 +35,14 @@ struct QueueStartRequest {
   std::string radarr_local_prefix;
   std::string sonarr_remote_prefix;
   std::string sonarr_local_prefix;
+  // Each copy is read back from the device and compared before it is done.
+  bool verify_copies = false;
   static constexpr std::array<std::string_view, 1> required_members{"items"};
 };
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix,
-                       radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix))
+                       radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix,
+                       verify_copies))
 
 struct QueueCheckResponse {
   std::int64_t needed_bytes = 0;
@@ -71,7 +74,8 @@ std::string destination_path(const CopyItem& item, bool preserve_structure);
 std::string path_fault(const CopyItem& item);
 
 // What the check answers for `request`, from file sizes alone. An item with a
-// path fault is not there and needs nothing.
+// path fault is not there and needs nothing; an item whose earlier copy
+// stopped part-way needs only what remains to be copied.
 QueueCheckResponse check_queue_items(const QueueStartRequest& request);
 
 }  // namespace trovella::services

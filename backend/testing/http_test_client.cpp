@@ -45,10 +45,14 @@ Answer HttpTestClient::post(std::string_view target, std::string body, Headers h
 
 std::string HttpTestClient::exchange_raw(std::string_view bytes, std::chrono::milliseconds timeout) {
   asio::write(socket_, asio::buffer(bytes));
+  return read_until({}, timeout);
+}
+
+std::string HttpTestClient::read_until(std::string_view wanted, std::chrono::milliseconds timeout) {
   std::string received;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   char chunk[65536];
-  for (;;) {
+  while (wanted.empty() || received.find(wanted) == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;

@@ -35,6 +35,10 @@ class HttpTestClient {
   // Sends raw bytes; reads what comes until the server closes or `timeout`.
   std::string exchange_raw(std::string_view bytes,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads what comes until `wanted` has arrived (when empty: until the
+  // server closes) or `timeout`.
+  std::string read_until(std::string_view wanted,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   boost::asio::ip::tcp::socket& socket() { return socket_; }
 
