@@ -129,11 +129,12 @@ describe("a download run", () => {
     expect(await exists(movieDestination(world.moviesDest, missing))).toBe(false);
   });
 
-  // Its own time limit: the wait for the large file alone may take a minute on a busy machine.
-  it("stops after the file being copied when aborted", async () => {
+  // Its own time limit: the copies of the large file may take a minute on a busy machine.
+  it("stops the file being copied when aborted, and the next run goes on from where it stopped", async () => {
     const [large, next] = takeMovies(2);
     const largeSize = 512 * 1024 * 1024;
-    await truncate(localSource(world.samples.mediaDir, large.filePath), largeSize);
+    const largeSource = localSource(world.samples.mediaDir, large.filePath);
+    await truncate(largeSource, largeSize);
     const page = await world.open();
     await selectMovies(page, [large, next]);
     await mainButton(page).click();
@@ -141,17 +142,28 @@ describe("a download run", () => {
     await page.getByRole("button", { name: "✕ Abort" }).click();
     await expectText(mainButton(page), "⬇ Start Download");
     await expectText(runProgress(page), /^Stopped/);
+    await expectText(queuedMovie(page, large.title), "Stopped");
+    await screenshot(page, "queue-stopped");
 
-    // The file under way is finished by the backend; nothing after it begins.
+    // The backend stops the copy under way: its partial file stops growing and
+    // stays; nothing after it begins.
     const destination = movieDestination(world.moviesDest, large);
-    const size = () => stat(destination).then((s) => s.size, () => 0);
-    await expect.poll(size, { timeout: 60_000, interval: 250 }).toBe(largeSize);
-    expect(await readdir(path.dirname(destination))).toEqual([path.basename(destination)]);
+    const partSize = () => stat(`${destination}.part`).then((s) => s.size, () => -1);
+    let last = -2;
+    await expect
+      .poll(async () => [last, (last = await partSize())], { timeout: 10_000, interval: 500 })
+      .toSatisfy(([before, now]: number[]) => before === now && now >= 0);
+    expect(last).toBeLessThan(largeSize);
+    expect(await exists(destination)).toBe(false);
     expect(await exists(movieDestination(world.moviesDest, next))).toBe(false);
-    await expectText(queuedMovie(page, large.title), "Copying");
-    await expectCount(queuedMovie(page, next.title).getByRole("progressbar"), 0);
+
+    await mainButton(page).click();
+    await expectText(queuedMovie(page, large.title), "Done", 90_000);
+    await expectText(queuedMovie(page, next.title), "Done", 30_000);
+    expect(await sameBytes(largeSource, destination)).toBe(true);
+    expect(await exists(`${destination}.part`)).toBe(false);
     await rm(destination);
-  }, 120_000);
+  }, 180_000);
 });
 
 describe("the whole run", () => {
@@ -236,9 +248,21 @@ describe("the space check", () => {
       await mainButton(page).click();
       await dialog.getByRole("button", { name: "Download anyway" }).click();
       await expectText(queuedMovie(page, movie.title), /Error.+/, 30_000);
-      // The failed copy leaves nothing behind on the full drive.
+      // The failed copy leaves no file under its name, only its partial copy
+      // for a later run to go on from: the next check asks only for the rest.
       const files = await readdir(small, { recursive: true });
-      expect(files.filter((name) => name.endsWith(".mkv") || name.endsWith(".part"))).toEqual([]);
+      expect(files.filter((name) => name.endsWith(".mkv"))).toEqual([]);
+      const parts = files.filter((name) => name.endsWith(".mkv.part"));
+      expect(parts).toHaveLength(1);
+      const kept = (await stat(path.join(small, parts[0]))).size;
+      expect(kept).toBeGreaterThan(0);
+      const { bavail: bavailAfter } = await statfs(small);
+      await mainButton(page).click();
+      await expectText(
+        dialog,
+        `${fmtSize(movie.fileSizeBytes - kept)} needed but only ${fmtSize(bavailAfter * bsize)} usable.`,
+      );
+      await dialog.getByRole("button", { name: "Cancel" }).click();
     } finally {
       execFileSync("umount", [small]);
     }

@@ -81,6 +81,9 @@ describe("settings", () => {
     const skipExisting = page.getByRole("switch", { name: "Skip files already at destination" });
     await skipExisting.click();
     await expect.poll(() => skipExisting.getAttribute("aria-checked")).toBe("false");
+    const verifyCopies = page.getByRole("switch", { name: "Verify copies" });
+    expect(await verifyCopies.getAttribute("aria-checked")).toBe("false");
+    await verifyCopies.click();
     await expect.poll(() => banner(page).count()).toBe(0);
     await screenshot(page, "settings-storage");
 
@@ -93,7 +96,7 @@ describe("settings", () => {
     expect(saved.plex.port).toBe(samples.plexPort);
     for (const secret of [saved.plex.token, saved.sonarr.api_key, saved.radarr.api_key])
       expect(secret).toMatch(/^trvl:v1:/);
-    expect(saved.storage).toMatchObject({ movies_path: movies, tv_path: tv, skip_existing: false });
+    expect(saved.storage).toMatchObject({ movies_path: movies, tv_path: tv, skip_existing: false, verify_copies: true });
 
     // A new start of the UI reads them back; the library loads with them.
     await page.reload();
@@ -107,5 +110,6 @@ describe("settings", () => {
     await page.getByRole("button", { name: "📁 Storage" }).click();
     expect(await card(page, "Movies Destination").getByLabel("Folder Path").inputValue()).toBe(movies);
     expect(await skipExisting.getAttribute("aria-checked")).toBe("false");
+    expect(await verifyCopies.getAttribute("aria-checked")).toBe("true");
   });
 });

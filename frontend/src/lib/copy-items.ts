@@ -56,6 +56,7 @@ export function buildQueueRequest(
     radarr_local_prefix: storage.radarr_local_prefix ?? "",
     sonarr_remote_prefix: storage.sonarr_remote_prefix ?? "",
     sonarr_local_prefix: storage.sonarr_local_prefix ?? "",
+    verify_copies: storage.verify_copies ?? false,
   };
 }
 

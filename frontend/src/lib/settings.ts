@@ -14,6 +14,7 @@ export const DEFAULT_SETTINGS: AppConfig = {
     radarr_local_prefix: "",
     sonarr_remote_prefix: "",
     sonarr_local_prefix: "",
+    verify_copies: false,
   },
 };
 

@@ -16,6 +16,7 @@ export type StorageConfig = {
   radarr_local_prefix: string;
   sonarr_remote_prefix: string;
   sonarr_local_prefix: string;
+  verify_copies: boolean;
 };
 
 export type AppConfig = {
@@ -98,6 +99,8 @@ export type QueueStartRequest = {
   radarr_local_prefix: string;
   sonarr_remote_prefix: string;
   sonarr_local_prefix: string;
+  /** Each copy is read back from the drive and compared before it is done (off when missing; a check ignores it). */
+  verify_copies?: boolean;
 };
 
 export type QueueCheckResponse = {
@@ -111,6 +114,7 @@ export type QueueCheckResponse = {
 export type QueueEvent =
   | { type: "start"; id: string; label: string }
   | { type: "progress"; id: string; percent: number }
+  | { type: "verify"; id: string; percent: number }
   | { type: "skipped"; id: string }
   | { type: "done"; id: string }
   | { type: "error"; id: string; message: string }

@@ -1,6 +1,6 @@
 import type { QueueEvent } from "../../lib/types";
 
-export type ProgressStatus = "copying" | "done" | "skipped" | "error";
+export type ProgressStatus = "copying" | "verifying" | "done" | "skipped" | "error" | "stopped";
 export type ProgressEntry = { pct: number; status: ProgressStatus; message?: string };
 export type ProgressMap = Readonly<Record<string, ProgressEntry>>;
 
@@ -45,6 +45,8 @@ export function applyEvent(progress: ProgressMap, event: QueueEvent): ProgressMa
       return { ...progress, [event.id]: { pct: 0, status: "copying" } };
     case "progress":
       return { ...progress, [event.id]: { pct: event.percent, status: "copying" } };
+    case "verify":
+      return { ...progress, [event.id]: { pct: event.percent, status: "verifying" } };
     case "done":
       return { ...progress, [event.id]: { pct: 100, status: "done" } };
     case "skipped":
@@ -54,4 +56,16 @@ export function applyEvent(progress: ProgressMap, event: QueueEvent): ProgressMa
     default:
       return progress;
   }
+}
+
+/**
+ * The progress map once a run has ended early (an abort, a lost connection):
+ * the backend stops the copy under way, keeping its partial file for the
+ * next run, so the item it was on shows as stopped where its bar stood.
+ */
+export function stopUnfinished(progress: ProgressMap): ProgressMap {
+  const entries = Object.entries(progress).map(([id, entry]) =>
+    entry.status === "copying" || entry.status === "verifying" ? [id, { ...entry, status: "stopped" as const }] : [id, entry],
+  );
+  return Object.fromEntries(entries);
 }

@@ -1,15 +1,25 @@
 import type { ReactNode } from "react";
-import { ProgressBar } from "../../components/ui/progress-bar";
-import type { ProgressEntry } from "./event-stream";
+import { ProgressBar, type ProgressTone } from "../../components/ui/progress-bar";
+import type { ProgressEntry, ProgressStatus } from "./event-stream";
+
+const TONE: Record<ProgressStatus, ProgressTone> = {
+  copying: "active",
+  done: "active",
+  skipped: "active",
+  verifying: "verifying",
+  error: "failed",
+  stopped: "stopped",
+};
 
 /** The bar of an item in a run and, for a failed item, the backend's message. */
 export function ItemProgress({ entry, children }: { entry: ProgressEntry; children?: ReactNode }) {
-  const failed = entry.status === "error";
   return (
     <>
-      <ProgressBar percent={entry.pct} failed={failed} />
+      <ProgressBar percent={entry.pct} tone={TONE[entry.status]} />
       {children}
-      {failed && <div className="mt-0.5 font-mono text-[9px] break-all text-red-light">{entry.message}</div>}
+      {entry.status === "error" && (
+        <div className="mt-0.5 font-mono text-[9px] break-all text-red-light">{entry.message}</div>
+      )}
     </>
   );
 }

@@ -3,7 +3,7 @@ import { createStore } from "zustand/vanilla";
 import { checkQueue, startQueue } from "../../lib/api";
 import type { QueueStartRequest } from "../../lib/types";
 import { appStore } from "../../stores/app-store";
-import { applyEvent, readEvents, type ProgressMap } from "./event-stream";
+import { applyEvent, readEvents, stopUnfinished, type ProgressMap } from "./event-stream";
 import { endTotals, startTotals, totalsAfter, type ItemSizes, type RunTotals } from "./run-totals";
 
 export type SpaceDialog = { needed: number; usable: number; skipped: number };
@@ -50,6 +50,7 @@ export const createRunStore = () =>
         );
       } catch (error) {
         console.error("Download failed", error);
+        set(({ progress }) => ({ progress: stopUnfinished(progress) }));
       }
       set(({ totals }) => ({
         running: false,

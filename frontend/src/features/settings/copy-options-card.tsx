@@ -1,7 +1,7 @@
 import { SwitchTrack } from "../../components/ui/switch-track";
 import { useSettings } from "../../stores/settings-store";
 
-type OptionKey = "preserve_structure" | "skip_existing" | "hide_watched_default";
+type OptionKey = "preserve_structure" | "skip_existing" | "hide_watched_default" | "verify_copies";
 
 const OPTIONS: ReadonlyArray<{ key: OptionKey; title: string; description: string }> = [
   {
@@ -18,6 +18,11 @@ const OPTIONS: ReadonlyArray<{ key: OptionKey; title: string; description: strin
     key: "hide_watched_default",
     title: "Hide watched by default",
     description: "Start with watched content hidden on Movies and TV tabs",
+  },
+  {
+    key: "verify_copies",
+    title: "Verify copies",
+    description: "Reads each copy back from the drive and compares it before it counts as done",
   },
 ];
 

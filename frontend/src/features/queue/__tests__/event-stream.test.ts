@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { QueueEvent } from "../../../lib/types";
-import { applyEvent, readEvents, type ProgressMap } from "../event-stream";
+import { applyEvent, readEvents, stopUnfinished, type ProgressMap } from "../event-stream";
 
 const encoder = new TextEncoder();
 
@@ -64,6 +64,7 @@ describe("progress map", () => {
   it.each<[QueueEvent, ProgressMap]>([
     [{ type: "start", id: "x", label: "X" }, { x: { pct: 0, status: "copying" } }],
     [{ type: "progress", id: "x", percent: 40 }, { x: { pct: 40, status: "copying" } }],
+    [{ type: "verify", id: "x", percent: 25 }, { x: { pct: 25, status: "verifying" } }],
     [{ type: "done", id: "x" }, { x: { pct: 100, status: "done" } }],
     [{ type: "skipped", id: "x" }, { x: { pct: 100, status: "skipped" } }],
     [{ type: "error", id: "x", message: "Source file not found: /a" }, { x: { pct: 0, status: "error", message: "Source file not found: /a" } }],
@@ -76,5 +77,19 @@ describe("progress map", () => {
     const before: ProgressMap = { x: { pct: 70, status: "copying" } };
     expect(applyEvent(before, { type: "complete" })).toBe(before);
     expect(applyEvent(before, { type: "paused", id: "x" } as unknown as QueueEvent)).toBe(before);
+  });
+
+  it("turns the item under way into stopped where its bar stood when a run ends early", () => {
+    const before: ProgressMap = {
+      a: { pct: 100, status: "done" },
+      b: { pct: 0, status: "error", message: "m" },
+      c: { pct: 40, status: "copying" },
+      d: { pct: 10, status: "verifying" },
+    };
+    expect(stopUnfinished(before)).toEqual({
+      ...before,
+      c: { pct: 40, status: "stopped" },
+      d: { pct: 10, status: "stopped" },
+    });
   });
 });

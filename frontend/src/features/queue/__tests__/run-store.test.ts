@@ -88,7 +88,7 @@ describe("download run", () => {
     expect(warn.mock.calls.length).toBe(usable === undefined ? 0 : 1);
   });
 
-  it("keeps the last progress on abort, logs the failure and refuses a second start meanwhile", async () => {
+  it("shows the item under way as stopped on abort, logs the failure and refuses a second start meanwhile", async () => {
     let streaming!: () => void;
     const opened = new Promise<void>((resolve) => (streaming = resolve));
     server = await startApiServer({
@@ -110,7 +110,7 @@ describe("download run", () => {
     store.getState().abortPressed();
     await run;
     expect(store.getState()).toMatchObject({ running: false, busy: false, abort: null });
-    expect(store.getState().progress).toEqual({ "movie-1": { pct: 40, status: "copying" } });
+    expect(store.getState().progress).toEqual({ "movie-1": { pct: 40, status: "stopped" } });
     expect(summary(store)).toBe("Stopped");
     expect(error).toHaveBeenCalledWith("Download failed", expect.objectContaining({ name: "AbortError" }));
   });
