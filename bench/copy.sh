@@ -2,7 +2,9 @@
 # Copy benchmark: the backend's copy engine (POST /api/queue/start, release
 # build) against `cp` + `sync` and `rsync --whole-file` + `sync`, on one file
 # system, in one run, the contenders taking turns:
-#   (a) one 2 GiB file,
+#   (a) one 2 GiB file, also with "verify_copies" on (each copy read back
+#       from the device and compared before it is done), against ours
+#       without it,
 #   (b) 500 files of 4 MiB (each its own queue item; cp -r and rsync -r of
 #       the folder, then one sync; also `rsync --fsync`, which like ours
 #       flushes every file before the next).
@@ -33,9 +35,10 @@ SCAN_RUNS="${SCAN_RUNS:-5}"
 PARENT="${TROVELLA_BENCH_DIR:-/var/tmp}"
 PARTS=" ${PARTS:-copy memory scan} "
 SMALL_FILES=500
-# Goals: ours / cp.
+# Goals: ours / cp; verified / unverified.
 BIG_GOAL=1.05
 SMALL_GOAL=1.2
+VERIFY_GOAL=2.1
 SCAN_GOAL=1.3
 RSS_GOAL_MB=100
 
@@ -72,9 +75,11 @@ json_string() {
   printf '"%s"' "${text//\"/\\\"}"
 }
 
-# A queue request body: items "id|source|relative path" on standard input.
+# A queue request body: items "id|source|relative path" on standard input;
+# a second argument "verify" asks for verified copies.
 queue_request() {
-  local dest_dir="$1" id src relative first=1
+  local dest_dir="$1" verify=false id src relative first=1
+  [[ "${2:-}" == verify ]] && verify=true
   printf '{"items": ['
   while IFS='|' read -r id src relative; do
     ((first)) || printf ', '
@@ -82,7 +87,7 @@ queue_request() {
     printf '{"id": "%s", "label": "%s", "src_path": %s, "dest_dir": %s, "relative_path": %s}' \
       "$id" "$id" "$(json_string "$src")" "$(json_string "$dest_dir")" "$(json_string "$relative")"
   done
-  printf '], "preserve_structure": true, "skip_existing": false}\n'
+  printf '], "preserve_structure": true, "skip_existing": false, "verify_copies": %s}\n' "$verify"
 }
 
 # Runs one queue and checks that every item is done and the run complete.
@@ -147,6 +152,7 @@ fi
 copy_big() {
   case "$1" in
     ours) run_queue "$WORK/big.json" 1 "$WORK/events" ;;
+    ours-verified) run_queue "$WORK/big-verified.json" 1 "$WORK/events" ;;
     cp) mkdir "$WORK/dest" && cp "$WORK/src/big.mkv" "$WORK/dest/big.mkv" && sync ;;
     rsync) mkdir "$WORK/dest" && rsync --whole-file "$WORK/src/big.mkv" "$WORK/dest/" && sync ;;
   esac
@@ -175,6 +181,7 @@ report() {
 
 if measures copy; then
   big_items | queue_request "$WORK/dest" >"$WORK/big.json"
+  big_items | queue_request "$WORK/dest" verify >"$WORK/big-verified.json"
   small_items | queue_request "$WORK/dest" >"$WORK/small.json"
   start_bench_backend
   echo "copy bench: page cache $CACHE_NOTE"
@@ -182,6 +189,7 @@ if measures copy; then
   for run in $(seq "$RUNS"); do
     for kind in big small; do
       contenders=(ours cp rsync)
+      [[ $kind == big ]] && contenders+=(ours-verified)
       [[ $kind == small ]] && contenders+=(rsync-fsync)
       for k in "${!contenders[@]}"; do
         # Each run starts with another contender.
@@ -197,6 +205,12 @@ if measures copy; then
   rm -rf "$WORK/dest"
   stop_backend
   report big "(a) one 2 GiB file    " "$BIG_GOAL"
+  verified=$(median <<<"${TIMES[big.ours-verified]}")
+  unverified=$(median <<<"${TIMES[big.ours]}")
+  r=$(ratio "$verified" "$unverified")
+  judge "$r" "$VERIFY_GOAL"
+  printf '%s: ours verified %.3f s, unverified %.3f s; verified / unverified %s (goal <= %s: %s)\n' \
+    "    verified 2 GiB file" "$verified" "$unverified" "$r" "$VERIFY_GOAL" "$VERDICT"
   report small "(b) 500 files of 4 MiB" "$SMALL_GOAL"
 fi
 
