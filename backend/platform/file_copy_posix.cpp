@@ -127,32 +127,38 @@ std::optional<Fd> open_earlier_part(const std::filesystem::path& part,
   return fd;
 }
 
-// Reads up to `length` bytes at `offset`, fewer only at the end of the file.
-std::string read_at_offset(int fd, std::int64_t offset, std::int64_t length,
-                           const std::filesystem::path& path) {
-  std::string bytes(static_cast<std::size_t>(length), '\0');
+// Reads up to `length` bytes at `offset` into `bytes`, fewer only at the
+// end of the file; gives how many.
+std::size_t read_into(int fd, std::int64_t offset, char* bytes, std::size_t length,
+                      const std::filesystem::path& path) {
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
-                        static_cast<off_t>(offset + filled));
+  while (filled < length) {
+    ssize_t n = ::pread(fd, bytes + filled, length - filled, static_cast<off_t>(offset + filled));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw_errno("cannot read", path);
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  bytes.resize(filled);
+  return filled;
+}
+
+std::string read_at_offset(int fd, std::int64_t offset, std::int64_t length,
+                           const std::filesystem::path& path) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  bytes.resize(read_into(fd, offset, bytes.data(), bytes.size(), path));
   return bytes;
 }
 
 // Hands the bytes of [0, end) to `seen`, piece by piece.
 void read_pieces(int fd, std::int64_t end, const BytesSeen& seen,
                  const std::filesystem::path& path) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
   for (std::int64_t offset = 0; offset < end;) {
-    std::string piece = read_at_offset(
-        fd, offset, std::min<std::int64_t>(kPieceSize, end - offset), path);
-    if (piece.empty()) break;
-    offset += static_cast<std::int64_t>(piece.size());
-    seen(piece);
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(kPieceSize, end - offset));
+    std::size_t got = read_into(fd, offset, buffer.get(), wanted, path);
+    if (got == 0) break;
+    offset += static_cast<std::int64_t>(got);
+    seen({buffer.get(), got});
   }
 }
 
@@ -360,6 +366,8 @@ void PartFileWriter::read_back(const BytesSeen& seen) {
   // The flushed pages are clean: dropped from the cache, they are read again
   // from the device.
   ::posix_fadvise(h.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+  // Read ahead of the pieces as far as for a source.
+  ::posix_fadvise(h.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   read_pieces(h.fd.get(), h.written, seen, h.dest);
 }
 
