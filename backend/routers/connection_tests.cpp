@@ -12,30 +12,6 @@ namespace trovella::routers {
 namespace asio = boost::asio;
 using namespace services;
 
-namespace {
-
-struct RadarrTestRequest {
-  std::string host;
-  std::int64_t port = 0;
-  std::string api_key;
-  std::string base_url;
-  static constexpr std::array<std::string_view, 3> required_members{"host", "port", "api_key"};
-};
-BOOST_DESCRIBE_STRUCT(RadarrTestRequest, (), (host, port, api_key, base_url))
-
-// The same fields as the Radarr test.
-using SonarrTestRequest = RadarrTestRequest;
-
-struct PlexTestRequest {
-  std::string host;
-  std::int64_t port = 0;
-  std::string token;
-  static constexpr std::array<std::string_view, 3> required_members{"host", "port", "token"};
-};
-BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
-
-}  // namespace
-
 asio::awaitable<http::Response> test_radarr(http::RequestContext& context) {
   auto body = context.body<RadarrTestRequest>();
   RadarrClient client(co_await asio::this_coro::executor, body.host, body.port, body.api_key,

@@ -9,8 +9,35 @@
 #include "http/response.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/describe/class.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace trovella::routers {
+
+// The bodies of the tests: the values typed on the settings screen.
+struct RadarrTestRequest {
+  std::string host;
+  std::int64_t port = 0;
+  std::string api_key;
+  std::string base_url;
+  static constexpr std::array<std::string_view, 3> required_members{"host", "port", "api_key"};
+};
+BOOST_DESCRIBE_STRUCT(RadarrTestRequest, (), (host, port, api_key, base_url))
+
+// The same fields as the Radarr test.
+using SonarrTestRequest = RadarrTestRequest;
+
+struct PlexTestRequest {
+  std::string host;
+  std::int64_t port = 0;
+  std::string token;
+  static constexpr std::array<std::string_view, 3> required_members{"host", "port", "token"};
+};
+BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
 
 // POST /api/settings/test/radarr: {"connected": true} or {"connected":
 // false, "error": why}.

@@ -13,12 +13,6 @@ using services::SonarrClient;
 
 namespace {
 
-struct SeriesPath {
-  std::int64_t series_id = 0;
-  static constexpr std::array<std::string_view, 1> required_members{"series_id"};
-};
-BOOST_DESCRIBE_STRUCT(SeriesPath, (), (series_id))
-
 SonarrClient sonarr_client(http::RequestContext& context, asio::any_io_executor executor) {
   config::SonarrConfig sonarr = context.app.config_store.load_config().sonarr;
   return {std::move(executor), sonarr.host, sonarr.port, sonarr.api_key, sonarr.base_url};

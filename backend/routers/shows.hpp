@@ -8,8 +8,20 @@
 #include "http/response.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/describe/class.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace trovella::routers {
+
+// The path parameter of the episode list.
+struct SeriesPath {
+  std::int64_t series_id = 0;
+  static constexpr std::array<std::string_view, 1> required_members{"series_id"};
+};
+BOOST_DESCRIBE_STRUCT(SeriesPath, (), (series_id))
 
 // GET /api/shows?refresh: the series with files, from the cache unless it is
 // empty or `refresh` is true. A failed fetch keeps the cache as it was.

@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PathQuery {
-  std::string path;
-  static constexpr std::array<std::string_view, 1> required_members{"path"};
-};
-BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
-
 struct DiskInfo {
   std::int64_t totalBytes = 0;
   std::int64_t usedBytes = 0;

@@ -6,7 +6,20 @@
 #include "http/request_context.hpp"
 #include "http/response.hpp"
 
+#include <boost/describe/class.hpp>
+
+#include <array>
+#include <string>
+#include <string_view>
+
 namespace trovella::routers {
+
+// The query of every storage route.
+struct PathQuery {
+  std::string path;
+  static constexpr std::array<std::string_view, 1> required_members{"path"};
+};
+BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
 
 // GET /api/storage/disk?path=: total, used and free bytes of the path's volume.
 http::Response get_disk_info(http::RequestContext& context);
