@@ -15,6 +15,8 @@ PACKAGES=(
   # the hash of verified copies (header only)
   libxxhash-dev
   libwebkit2gtk-4.1-dev libx11-dev
+  # the checked build: clang with its sanitizer runtimes and libFuzzer
+  clang libclang-rt-14-dev
   # web UI
   nodejs npm
   # tests: a real browser and a real window
