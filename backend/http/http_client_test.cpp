@@ -19,6 +19,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace trovella::http {
 namespace {
 
@@ -174,9 +176,11 @@ struct ClosingServer {
   bool announced;
   int connections = 0;
 
-  asio::awaitable<void> serve(tcp::acceptor& acceptor) {
+  // Shares the acceptor: after the test closes it, this may still finish an
+  // answer and then try one more accept.
+  asio::awaitable<void> serve(std::shared_ptr<tcp::acceptor> acceptor) {
     for (;;) {
-      auto [accept_error, socket] = co_await acceptor.async_accept(kNoThrow);
+      auto [accept_error, socket] = co_await acceptor->async_accept(kNoThrow);
       if (accept_error) co_return;
       ++connections;
       beast::flat_buffer buffer;
@@ -208,9 +212,10 @@ TEST(HttpClient, KeepsOneConnectionWhileTheServerDoes) {
     SCOPED_TRACE(fmt::format("{} answers, announced {}", c.server.answers, c.server.announced));
     std::vector<unsigned> statuses;
     run_coroutine([&](asio::any_io_executor executor) -> asio::awaitable<void> {
-      tcp::acceptor acceptor(executor, {asio::ip::make_address("127.0.0.1"), 0});
+      auto acceptor = std::make_shared<tcp::acceptor>(
+          executor, tcp::endpoint{asio::ip::make_address("127.0.0.1"), 0});
       asio::co_spawn(executor, c.server.serve(acceptor), asio::detached);
-      HttpClient client(executor, fmt::format("http://127.0.0.1:{}", acceptor.local_endpoint().port()),
+      HttpClient client(executor, fmt::format("http://127.0.0.1:{}", acceptor->local_endpoint().port()),
                         {}, kShort);
       for (int i = 0; i < 3; ++i) {
         // Time for a close to arrive, as between the calls of a route.
@@ -219,7 +224,7 @@ TEST(HttpClient, KeepsOneConnectionWhileTheServerDoes) {
         statuses.push_back((co_await client.get("x")).status);
       }
       co_await client.close();
-      acceptor.close();
+      acceptor->close();
     });
     EXPECT_EQ(statuses, (std::vector<unsigned>{200, 200, 200}));
     EXPECT_EQ(c.server.connections, c.connections);
