@@ -193,6 +193,9 @@ asio::awaitable<void> Server::session(tcp::socket socket, bool refused) {
     if (!response) break;  // streamed; the connection is not reused
     if (response->result() != Status::internal_server_error) policy_->decorate(request, *response);
     response->keep_alive(request.keep_alive() && !refused);
+    // The answer to a HEAD is the header of the GET's (its Content-Length
+    // included): a body would be read as the next answer on the connection.
+    if (request.method() == Verb::head) response->body() = {};
     stream.expires_after(kWriteTimeout);
     auto [write_error, written] = co_await bhttp::async_write(stream, *response, kNoThrow);
     if (write_error || !response->keep_alive()) break;

@@ -18,6 +18,7 @@
 #include <array>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace trovella::http {
 namespace {
@@ -145,6 +146,23 @@ TEST_F(ServerTest, RefusalsAndFailures) {
     EXPECT_EQ(response[bhttp::field::content_type], c.content_type);
   }
   EXPECT_EQ(HttpTestClient(port).send(Request{Verb::put, "/thing", 11})[bhttp::field::allow], "POST");
+}
+
+// A body after the answer to a HEAD would be read as the next answer on
+// the connection: refusals of a HEAD send their header only.
+TEST_F(ServerTest, AnswersToHeadCarryNoBody) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  std::string received = HttpTestClient(port).exchange_raw(
+      "HEAD /nowhere HTTP/1.1\r\n" + host + "\r\n" +          // 404
+      "HEAD /thing HTTP/1.1\r\n" + host + "\r\n" +            // 405
+      "HEAD /things/%ZZ HTTP/1.1\r\n" + host + "\r\n" +       // 400
+      "GET /things/a HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+  std::vector<std::string> heads;
+  for (std::size_t at = 0; (at = received.find("HTTP/1.1 ", at)) != std::string::npos; at += 9)
+    heads.push_back(received.substr(at + 9, 3));
+  EXPECT_EQ(heads, (std::vector<std::string>{"404", "405", "400", "200"})) << received;
+  EXPECT_EQ(received.find("detail"), std::string::npos) << received;
+  EXPECT_TRUE(received.ends_with(R"({"name":"a","count":0})")) << received;
 }
 
 TEST_F(ServerTest, BodyValidation) {
