@@ -155,7 +155,11 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   const std::filesystem::path part = dest.string() + ".part";
 
   std::uint16_t port = testing::free_port();
-  {
+  // On a quick machine the whole copy can finish within the pause before the
+  // kill; try again with ever shorter pauses until the kill lands mid-copy.
+  auto pause = std::chrono::milliseconds(random() % 50);
+  for (int attempt = 0; attempt < 5 && !std::filesystem::exists(part); ++attempt, pause /= 4) {
+    std::filesystem::remove_all(dir / "out");
     ChildProcess backend = start({"--port", std::to_string(port)});
     ASSERT_TRUE(answers_health(port));
     testing::HttpTestClient client(port);
@@ -164,11 +168,11 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
                           std::to_string(body.size()) + "\r\n\r\n" + body;
     boost::asio::write(client.socket(), boost::asio::buffer(request));
     client.read_until(R"({"type": "progress")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
+    std::this_thread::sleep_for(pause);
     ::kill(backend.pid(), SIGKILL);
     EXPECT_EQ(backend.wait(std::chrono::seconds(10)), -SIGKILL);
   }
-  ASSERT_TRUE(std::filesystem::exists(part)) << "the copy ended before the kill";
+  ASSERT_TRUE(std::filesystem::exists(part)) << "every copy ended before its kill";
   ASSERT_FALSE(std::filesystem::exists(dest));
   const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(part));
 
