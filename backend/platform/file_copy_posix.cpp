@@ -76,12 +76,11 @@ std::optional<FileIdentity> read_side_record(const std::filesystem::path& side) 
   return parse_record({text, static_cast<std::size_t>(n)});
 }
 
-// The record kept with the ".part" file: its extended attribute (read by
-// `get`), else the side file.
-template <class GetAttribute>
-std::optional<FileIdentity> read_record(GetAttribute get, const std::filesystem::path& side) {
+// The record kept with the ".part" file open at `fd`: its extended
+// attribute, else the side file.
+std::optional<FileIdentity> read_record(int fd, const std::filesystem::path& side) {
   char text[128];
-  ssize_t n = get(text, sizeof text);
+  ssize_t n = ::fgetxattr(fd, kSourceAttribute, text, sizeof text);
   if (n > 0) return parse_record({text, static_cast<std::size_t>(n)});
   return read_side_record(side);
 }
@@ -119,10 +118,7 @@ std::optional<Fd> open_earlier_part(const std::filesystem::path& part,
       opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
       opened.st_size > source.size)
     return std::nullopt;
-  auto get = [&](char* text, std::size_t size) {
-    return ::fgetxattr(fd.get(), kSourceAttribute, text, size);
-  };
-  if (read_record(get, side_path(part)) != source) return std::nullopt;
+  if (read_record(fd.get(), side_path(part)) != source) return std::nullopt;
   if (::lseek(fd.get(), 0, SEEK_END) < 0) return std::nullopt;
   return fd;
 }
@@ -386,15 +382,9 @@ void PartFileWriter::discard() { handle_->discarded = true; }
 std::optional<std::int64_t> partial_copy_size(const std::filesystem::path& dest,
                                               const FileIdentity& source) {
   std::filesystem::path part = PartFileWriter::part_path(dest);
-  struct stat status {};
-  if (::lstat(part.c_str(), &status) != 0 || !is_own_plain_file(status) ||
-      status.st_size > source.size)
-    return std::nullopt;
-  auto get = [&](char* text, std::size_t size) {
-    return ::lgetxattr(part.c_str(), kSourceAttribute, text, size);
-  };
-  if (read_record(get, side_path(part)) != source) return std::nullopt;
-  return static_cast<std::int64_t>(status.st_size);
+  std::optional<Fd> earlier = open_earlier_part(part, source);
+  if (!earlier) return std::nullopt;
+  return static_cast<std::int64_t>(status_of(earlier->get(), dest).st_size);
 }
 
 }  // namespace trovella::platform
