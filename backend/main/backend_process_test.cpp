@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <regex>
@@ -70,6 +72,25 @@ TEST_F(BackendProcess, ServesOnTheGivenPortAndLogsItsStart) {
       << lines[0];
   EXPECT_NE(backend.out().find("\"GET /api/health HTTP/1.1\" 200"), std::string::npos)
       << "access lines go to standard output, not to the log";
+}
+
+std::string whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(BackendProcess, RestartsItselfInPlaceForHugePages) {
+  if (std::getenv("GLIBC_TUNABLES") != nullptr) GTEST_SKIP() << "tunables of our own are kept as they are";
+  if (whole_file("/sys/kernel/mm/transparent_hugepage/enabled").find("[never]") != std::string::npos)
+    GTEST_SKIP() << "transparent huge pages are turned off";
+  std::uint16_t port = testing::free_port();
+  ChildProcess backend = start({"--port", std::to_string(port)});
+  ASSERT_TRUE(answers_health(port)) << "the process that was started is the one that serves";
+  std::string environment = whole_file("/proc/" + std::to_string(backend.pid()) + "/environ");
+  EXPECT_NE(environment.find(std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1\0", 38)), std::string::npos);
+  EXPECT_EQ(whole_file("/proc/" + std::to_string(backend.pid()) + "/comm"), "backend\n")
+      << "the process keeps its name";
+  EXPECT_EQ(backend.stop(), 0);
 }
 
 TEST_F(BackendProcess, ExitStatuses) {
