@@ -21,11 +21,16 @@ class SectionAbandoned : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Entities are decoded; the rest of the default work on line ends, white
+// space in attributes and CDATA is for text this client never reads.
+constexpr unsigned kParseOptions = pugi::parse_escapes;
+
 // Parsed where the body lies, which pugixml writes into: a large answer is
 // not copied. The body must outlive the document.
 pugi::xml_document parse_xml(http::ClientResponse& response) {
   pugi::xml_document document;
-  pugi::xml_parse_result parsed = document.load_buffer_inplace(response.body.data(), response.body.size());
+  pugi::xml_parse_result parsed =
+      document.load_buffer_inplace(response.body.data(), response.body.size(), kParseOptions);
   if (!parsed)
     throw MalformedAnswer(fmt::format("{}: the answer is not XML: {}", response.url, parsed.description()));
   return document;
@@ -58,8 +63,9 @@ std::array<std::string_view, N> attribute_values(const pugi::xml_node& node,
   std::size_t missing = N;
   for (pugi::xml_attribute attribute = node.first_attribute(); attribute && missing > 0;
        attribute = attribute.next_attribute()) {
+    std::string_view name = attribute.name();
     for (std::size_t i = 0; i < N; ++i) {
-      if (!found[i] && names[i] == attribute.name()) {
+      if (!found[i] && names[i] == name) {
         found[i] = attribute.value();
         --missing;
         break;
