@@ -99,8 +99,11 @@ class PartFileWriter {
   std::int64_t append_from(FileReader& source, std::int64_t limit, const BytesSeen& seen = {});
   // Flushes the file to the device.
   void flush();
-  // After `flush()`: hands the file's bytes to `seen` as the device holds
-  // them, not as the page cache does.
+  // Hands the file's bytes to `seen` as the device holds them, not as the
+  // page cache does: over all calls each byte once, in order. Called while
+  // the file is written, it hands over some of what is already known to be
+  // on the device, if anything (so that reading back overlaps writing);
+  // after `flush()`, all the rest.
   void read_back(const BytesSeen& seen);
   // Puts the flushed file in place under `dest`, durably.
   void put_in_place();

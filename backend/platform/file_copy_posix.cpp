@@ -25,6 +25,13 @@ constexpr std::size_t kPieceSize = 1024 * 1024;
 // Most bytes written but not yet known to be on the device: the copy moves at
 // the device's pace, and the final flush stays short.
 constexpr off_t kWriteBehind = 16 * 1024 * 1024;
+// A copy read back while it is written goes window by window: each window is
+// asked of the device as soon as all of it is there, and read once the next
+// one has been asked for, so that the device reads it while the copy goes on.
+constexpr off_t kReadBackWindow = 32 * 1024 * 1024;
+// Bytes asked of the device per read-ahead request: the kernel cuts each
+// request to the device's read-ahead size.
+constexpr off_t kFetchPiece = 1024 * 1024;
 
 // Where the source's identity is kept with a partial copy.
 constexpr const char* kSourceAttribute = "user.trovella.source";
@@ -145,11 +152,11 @@ std::string read_at_offset(int fd, std::int64_t offset, std::int64_t length,
   return bytes;
 }
 
-// Hands the bytes of [0, end) to `seen`, piece by piece.
-void read_pieces(int fd, std::int64_t end, const BytesSeen& seen,
+// Hands the bytes of [begin, end) to `seen`, piece by piece.
+void read_pieces(int fd, std::int64_t begin, std::int64_t end, const BytesSeen& seen,
                  const std::filesystem::path& path) {
   auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
-  for (std::int64_t offset = 0; offset < end;) {
+  for (std::int64_t offset = begin; offset < end;) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(kPieceSize, end - offset));
     std::size_t got = read_into(fd, offset, buffer.get(), wanted, path);
     if (got == 0) break;
@@ -197,7 +204,7 @@ std::string FileReader::read_at(std::int64_t offset, std::int64_t length) const 
 }
 
 void FileReader::start_at(std::int64_t offset, const BytesSeen& seen) {
-  if (seen) read_pieces(handle_->fd.get(), offset, seen, handle_->path);
+  if (seen) read_pieces(handle_->fd.get(), 0, offset, seen, handle_->path);
   // A pipe starts where it is, and cannot seek.
   if (offset > 0 && ::lseek(handle_->fd.get(), offset, SEEK_SET) < 0)
     throw_errno("cannot read", handle_->path);
@@ -212,6 +219,12 @@ struct PartFileWriter::Handle {
   off_t written = 0;
   // Everything before this offset is known to be on the device.
   off_t settled = 0;
+  bool flushed = false;
+  // The read-back: bytes before `checked` were handed over, the window
+  // [asked, fetched) is the last one asked of the device.
+  off_t checked = 0;
+  off_t asked = 0;
+  off_t fetched = 0;
   // Bytes go from file to file inside the kernel (copy_file_range) until it
   // refuses, typically between two file systems; then through `buffer`.
   bool in_kernel = true;
@@ -229,8 +242,8 @@ struct PartFileWriter::Handle {
   void create() {
     remove_entry(side);
     fd = create_part_file(part, dest);
-    written = settled = 0;
-    recorded = in_attribute = false;
+    written = settled = checked = asked = fetched = 0;
+    flushed = recorded = in_attribute = false;
     if (!source) return;
     std::string text = record_text(*source);
     if (::fsetxattr(fd.get(), kSourceAttribute, text.data(), text.size(), 0) == 0) {
@@ -273,6 +286,22 @@ struct PartFileWriter::Handle {
     settled = due;
   }
 
+  // Asks the device for the bytes from `fetched` to `end`, all on it: their
+  // pages, clean, are dropped from the cache and read again.
+  void fetch(off_t end) {
+    // To the end of the file, its last page is dropped even when partial.
+    ::posix_fadvise(fd.get(), fetched, end == written ? 0 : end - fetched, POSIX_FADV_DONTNEED);
+    for (off_t at = fetched; at < end; at += kFetchPiece)
+      ::posix_fadvise(fd.get(), at, std::min(kFetchPiece, end - at), POSIX_FADV_WILLNEED);
+    asked = fetched;
+    fetched = end;
+  }
+
+  void hand_over(off_t until, const BytesSeen& seen) {
+    read_pieces(fd.get(), checked, until, seen, dest);
+    checked = until;
+  }
+
   void cannot_push() {
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE)
       throw_errno("cannot write", dest);
@@ -297,7 +326,9 @@ PartFileWriter::PartFileWriter(const std::filesystem::path& dest,
     return;
   }
   h.fd = std::move(*earlier);
-  h.written = h.settled = static_cast<off_t>(size());
+  // What the earlier copy wrote may still wait in the cache: it is settled
+  // with the first bytes pushed.
+  h.written = static_cast<off_t>(size());
   h.recorded = true;
   char probe;
   h.in_attribute = ::fgetxattr(h.fd.get(), kSourceAttribute, &probe, 0) > 0;
@@ -355,16 +386,19 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
 
 void PartFileWriter::flush() {
   if (::fsync(handle_->fd.get()) != 0) throw_errno("cannot flush", handle_->dest);
+  handle_->flushed = true;
 }
 
 void PartFileWriter::read_back(const BytesSeen& seen) {
   Handle& h = *handle_;
-  // The flushed pages are clean: dropped from the cache, they are read again
-  // from the device.
-  ::posix_fadvise(h.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-  // Read ahead of the pieces as far as for a source.
-  ::posix_fadvise(h.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  read_pieces(h.fd.get(), h.written, seen, h.dest);
+  const off_t on_device = h.flushed ? h.written : h.settled;
+  for (;;) {
+    off_t end = std::min(h.fetched + kReadBackWindow, on_device);
+    if (end == h.fetched || (end - h.fetched < kReadBackWindow && !h.flushed)) break;
+    h.fetch(end);
+    h.hand_over(h.asked, seen);
+  }
+  if (h.flushed) h.hand_over(h.written, seen);
 }
 
 void PartFileWriter::put_in_place() {

@@ -76,24 +76,47 @@ std::int64_t resume_point(const platform::FileReader& source, platform::PartFile
   return size;
 }
 
-// Reads the flushed copy back from the device and compares it with the
-// source's hash; a mismatch discards it.
-void verify_copy(platform::PartFileWriter& target, const ContentHash& source_hash,
-                 std::int64_t total, Reporter& reporter, const StopRequested& stop_requested) {
-  reporter.always({CopyPhase::verifying, 0, total});
-  ContentHash copy_hash;
-  std::int64_t read = 0;
-  target.read_back([&](std::string_view bytes) {
-    stop_if_requested(stop_requested);
-    copy_hash.add(bytes);
-    read += static_cast<std::int64_t>(bytes.size());
-    reporter.chance({CopyPhase::verifying, read, total});
-  });
-  if (read != total || copy_hash.digest() != source_hash.digest()) {
-    target.discard();
-    throw std::runtime_error("verification failed");
+// What a verified copy compares: the hash of the source's bytes as they are
+// read, and of the copy's as they are read back from the device, partly
+// while it is written and the rest after its flush.
+class Verification {
+ public:
+  explicit Verification(const StopRequested& stop_requested)
+      : stop_requested_(stop_requested) {}
+
+  platform::BytesSeen source_side() {
+    return [this](std::string_view bytes) { source_.add(bytes); };
   }
-}
+
+  // Reads back what the device already holds of the copy under way.
+  void read_back_some(platform::PartFileWriter& target) { target.read_back(copy_side({})); }
+
+  // Reads back the rest of the flushed copy and compares; a mismatch
+  // discards it.
+  void finish(platform::PartFileWriter& target, std::int64_t total, Reporter& reporter) {
+    reporter.always({CopyPhase::verifying, read_back_, total});
+    target.read_back(copy_side([&] { reporter.chance({CopyPhase::verifying, read_back_, total}); }));
+    if (read_back_ != total || copy_.digest() != source_.digest()) {
+      target.discard();
+      throw std::runtime_error("verification failed");
+    }
+  }
+
+ private:
+  platform::BytesSeen copy_side(std::function<void()> then) {
+    return [this, then = std::move(then)](std::string_view bytes) {
+      stop_if_requested(stop_requested_);
+      copy_.add(bytes);
+      read_back_ += static_cast<std::int64_t>(bytes.size());
+      if (then) then();
+    };
+  }
+
+  const StopRequested& stop_requested_;
+  ContentHash source_;
+  ContentHash copy_;
+  std::int64_t read_back_ = 0;
+};
 
 // What the waiting operation and the copy thread share. Its members but
 // `abandoned` are touched on the event loop only; the copy thread hands over
@@ -147,12 +170,9 @@ void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
   platform::PartFileWriter target(task.dest, identity);
 
   std::int64_t copied = identity ? resume_point(source, target) : 0;
-  std::optional<ContentHash> source_hash;
+  std::optional<Verification> verification;
   platform::BytesSeen hash_source;
-  if (task.verify) {
-    source_hash.emplace();
-    hash_source = [&](std::string_view bytes) { source_hash->add(bytes); };
-  }
+  if (task.verify) hash_source = verification.emplace(stop_requested).source_side();
   source.start_at(copied, hash_source);
 
   Reporter reporter(report, pacing.progress_interval);
@@ -165,6 +185,7 @@ void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
     std::int64_t n = target.append_from(source, limit, hash_source);
     copied += n;
     chunk_left -= n;
+    if (verification) verification->read_back_some(target);
     if (sized && copied > total) break;
     if (n == 0) {
       // The end of the source ends its last chunk.
@@ -188,7 +209,7 @@ void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
     throw std::runtime_error("source changed while it was copied: it was modified during the copy");
   }
   target.flush();
-  if (task.verify) verify_copy(target, *source_hash, total, reporter, stop_requested);
+  if (verification) verification->finish(target, total, reporter);
   target.put_in_place();
   report({task.verify ? CopyPhase::verifying : CopyPhase::copying, total, total});
 }

@@ -94,8 +94,10 @@ struct CopyTask {
 // partial copy of the same unchanged source when one is there and its last
 // bytes still match the source's. Reports: where a resumed copy begins, after
 // the first chunk, after each chunk that ends at least `progress_interval`
-// after the last report; for a verified copy when its read-back begins and
-// as it goes; and once more with (total, total) when the file is in place.
+// after the last report; for a verified copy, once it is flushed, when the
+// read-back of what is left begins (at the bytes already read back while it
+// was written: a large copy is read back as it reaches the device) and as it
+// goes; and once more with (total, total) when the file is in place.
 // A plain source must keep the size `total` and its modification time
 // throughout: one that changes fails the copy and its ".part" is removed, as
 // is the ".part" of a copy that fails verification ("verification failed").

@@ -515,6 +515,47 @@ TEST(CopyService, VerifiedCopiesAreReadBackAndCompared) {
   EXPECT_FALSE(fs::exists(part_of(dir / "dest.mkv")));
 }
 
+// A large verified copy is read back while it is written, window by window
+// as it reaches the device, so its read-back phase begins well past 0; a
+// byte spoiled in a window read back before the flush is found.
+TEST(CopyService, LargeVerifiedCopiesAreReadBackWhileWritten) {
+  TempDir dir;
+  constexpr std::int64_t size = 96 << 20;
+  const std::string content = pattern(size);
+  write_file(dir / "src.mkv", content);
+  const fs::path dest = dir / "dest.mkv";
+  auto copy = [&](const ProgressReport& report) {
+    copy_file_blocking({.src = dir / "src.mkv", .dest = dest, .total = size, .verify = true},
+                       report, {}, {.chunk_size = 1 << 20, .progress_interval = {}});
+  };
+  std::optional<CopyProgress> read_back_from;
+  copy([&](const CopyProgress& progress) {
+    if (progress.phase == CopyPhase::verifying && !read_back_from) read_back_from = progress;
+  });
+  EXPECT_TRUE(read_file(dest) == content);
+  ASSERT_TRUE(read_back_from);
+  EXPECT_GE(read_back_from->done, 32 << 20) << "read back only after the flush";
+
+  write_file(dest, "earlier copy");
+  bool spoiled = false;
+  auto spoil = [&](const CopyProgress& progress) {
+    if (spoiled || progress.done < (40 << 20)) return;
+    int fd = ::open(part_of(dest).c_str(), O_WRONLY);
+    ::pwrite(fd, "?", 1, 1000);
+    ::close(fd);
+    spoiled = true;
+  };
+  std::string error;
+  try {
+    copy(spoil);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "verification failed");
+  EXPECT_EQ(read_file(dest), "earlier copy");
+  EXPECT_FALSE(fs::exists(part_of(dest)));
+}
+
 // A second copy of one destination begins only when the first has ended,
 // however the second spells the destination.
 TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
