@@ -1,6 +1,7 @@
 #include "http/http_client.hpp"
 
 #include "http/gzip.hpp"
+#include "http/offloaded_reader.hpp"
 #include "log/log.hpp"
 #include "records/text_case.hpp"
 
@@ -220,7 +221,10 @@ asio::awaitable<ClientResponse> HttpClient::send(const std::string& target, Body
   // its compressed form is held whole. Kept whole, it is inflated at the end
   // in one go, into room of the size the gzip trailer states: growing a large
   // text step by step touches fresh memory again and again.
+  std::optional<OffloadedReader> offloaded;
+  if (reader && reader_work_) offloaded.emplace(*reader, executor_, *reader_work_);
   auto deliver = [&](std::string_view piece) {
+    if (offloaded) return offloaded->write(std::string(piece));
     try {
       reader->write(piece);
     } catch (...) {
@@ -228,40 +232,61 @@ asio::awaitable<ClientResponse> HttpClient::send(const std::string& target, Body
       throw;
     }
   };
-  std::vector<char> piece(64 * 1024);
-  while (!parser.is_done()) {
-    message.body().data = piece.data();
-    message.body().size = piece.size();
-    co_await read_some();
-    std::string_view received(piece.data(), piece.size() - message.body().size);
-    if (received.empty()) continue;
-    if (!reader) {
-      response.body.append(received);
-      continue;
+  auto read_body = [&]() -> asio::awaitable<void> {
+    std::vector<char> piece(64 * 1024);
+    while (!parser.is_done()) {
+      message.body().data = piece.data();
+      message.body().size = piece.size();
+      co_await read_some();
+      std::string_view received(piece.data(), piece.size() - message.body().size);
+      if (received.empty()) continue;
+      if (!reader) {
+        response.body.append(received);
+        continue;
+      }
+      try {
+        if (inflater) inflater->write(received, deliver);
+        else deliver(received);
+      } catch (const std::exception& e) {
+        if (reader_failure) co_return;
+        throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+      }
+      if (offloaded) {
+        co_await offloaded->room();
+        if (offloaded->failed()) co_return;
+      }
     }
-    try {
-      if (inflater) inflater->write(received, deliver);
-      else deliver(received);
-    } catch (const std::exception& e) {
-      if (reader_failure) break;
-      throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+    if (inflater) {
+      try {
+        if (reader) inflater->finish();
+        else response.body = gunzip(response.body);
+      } catch (const std::exception& e) {
+        throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+      }
     }
+  };
+  // The reader's pieces still on their way refer to it: they are waited for
+  // on every path. What the reader met first wins over a later failure to
+  // read, as it does when the reader runs here.
+  std::exception_ptr read_failure;
+  try {
+    co_await read_body();
+  } catch (...) {
+    read_failure = std::current_exception();
   }
   stream.expires_never();
-  if (reader_failure) co_return response;  // the connection is closed: the answer was not read out
-
-  if (inflater) {
-    try {
-      if (reader) inflater->finish();
-      else response.body = gunzip(response.body);
-    } catch (const std::exception& e) {
-      throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
-    }
+  if (offloaded && (read_failure || offloaded->failed())) {
+    co_await offloaded->drain();
+    reader_failure = offloaded->failure();
   }
+  if (reader_failure) co_return response;  // the connection is closed: the answer was not read out
+  if (read_failure) std::rethrow_exception(read_failure);
+
   if (message.keep_alive()) idle_ = std::move(connection);
   if (reader) {
     try {
-      reader->finish();
+      if (offloaded) co_await offloaded->finish();
+      else reader->finish();
     } catch (...) {
       reader_failure = std::current_exception();
     }

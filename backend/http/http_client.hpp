@@ -22,6 +22,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,11 @@ class HttpClient {
   boost::asio::awaitable<ClientResponse> get(std::string path, QueryParams query = {},
                                              BodyReader* reader = nullptr);
 
+  // Readers given to get() run on a strand of `work` from then on, while the
+  // client's own thread reads and inflates the answer: two cores share the
+  // work of a large answer.
+  void read_answers_on(boost::asio::any_io_executor work) { reader_work_ = std::move(work); }
+
   // Closes the connection; called once, after the last request.
   boost::asio::awaitable<void> close();
 
@@ -81,6 +87,7 @@ class HttpClient {
                                               std::exception_ptr& reader_failure);
 
   boost::asio::any_io_executor executor_;
+  std::optional<boost::asio::any_io_executor> reader_work_;
   std::string origin_;     // "http://host:port", for addresses in logs and failures
   std::string host_;       // what the resolver looks up
   std::string service_;    // the port

@@ -10,6 +10,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -19,7 +20,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 namespace trovella::http {
 namespace {
@@ -137,6 +143,62 @@ TEST(HttpClient, InflatesGzipBodies) {
   } catch (const ClientError& e) {
     EXPECT_NE(std::string(e.what()).find("Cannot decode the gzip answer"), std::string::npos) << e.what();
   }
+}
+
+// Keeps what it is given and the threads it ran on; fails at the piece
+// `fail_at` when that is set.
+struct RecordingReader : BodyReader {
+  void write(std::string_view piece) override {
+    threads.insert(std::this_thread::get_id());
+    if (fail_at && pieces == *fail_at) throw std::domain_error("the reader gave up");
+    ++pieces;
+    body.append(piece);
+  }
+  void finish() override { finished = true; }
+
+  std::optional<std::size_t> fail_at;
+  std::size_t pieces = 0;
+  std::string body;
+  std::set<std::thread::id> threads;
+  bool finished = false;
+};
+
+TEST(HttpClient, AReaderOnAPoolGetsTheBodyInOrderAndTheFirstFailureComesOut) {
+  // Far more than the reader may lag behind, so that the loop waits for it.
+  std::string big;
+  for (int line = 0; big.size() < 24 * 1024 * 1024; ++line) big += fmt::format("line {}\n", line);
+  sample::Body body(big);
+  std::string damaged = body.gzipped();
+  SampleServer server([&](const sample::ReceivedRequest&) { return sample::Answer{200, "text/plain", body, {}}; });
+  asio::thread_pool pool(2);
+  auto read = [&](std::string path, RecordingReader& reader) {
+    return testing::call_client<HttpClient>(
+        [&](HttpClient& client) {
+          client.read_answers_on(pool.get_executor());
+          return client.get(path, {}, &reader);
+        },
+        server.address(), HeaderList{}, ClientTimeouts::all(10s));
+  };
+
+  RecordingReader whole;
+  EXPECT_EQ(read("/big", whole).status, 200);
+  EXPECT_TRUE(whole.body == big) << "the body arrived whole and in order";
+  EXPECT_TRUE(whole.finished);
+  EXPECT_FALSE(whole.threads.contains(std::this_thread::get_id())) << "the reader ran beside the loop";
+
+  RecordingReader failing;
+  failing.fail_at = 3;
+  EXPECT_THROW(read("/big", failing), std::domain_error);
+  EXPECT_FALSE(failing.finished);
+
+  // Pieces inflated before the damage are still on their way when it is found.
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2), 64, '\xff');
+  server.set_gzip(false);
+  server.set_fault("/damaged", Fault{.body = damaged, .headers = {{"Content-Encoding", "gzip"}}});
+  RecordingReader cut_short;
+  EXPECT_THROW(read("/damaged", cut_short), ClientError);
+  EXPECT_FALSE(cut_short.finished);
+  EXPECT_GT(cut_short.pieces, 0u);
 }
 
 TEST(HttpClient, TransportFailuresAreClientErrorsWithinTheirTimeOuts) {

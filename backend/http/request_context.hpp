@@ -8,6 +8,7 @@
 #include "http/response.hpp"
 #include "records/record_reader.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/url/url_view.hpp>
 
 #include <string>
@@ -27,6 +28,8 @@ struct RequestContext {
   boost::urls::url_view target;
   PathParams path_params;
   state::AppState& app;
+  // The worker pool, for work too long for the event loop.
+  boost::asio::any_io_executor pool;
 
   // The body as JSON: read when the request has no Content-Type or a JSON
   // one; a missing body, malformed JSON or another content type throws

@@ -220,7 +220,7 @@ asio::awaitable<std::optional<Response>> Server::answer(const Request& request,
   }
 
   auto& match = std::get<RouteMatch>(lookup);
-  RequestContext context{request, *target, std::move(match.params), app_};
+  RequestContext context{request, *target, std::move(match.params), app_, pool_.get_executor()};
   const Handler& handler = match.route->handler;
   std::exception_ptr failure;
   if (auto* loop_handler = std::get_if<LoopHandler>(&handler)) {

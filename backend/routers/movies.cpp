@@ -80,6 +80,7 @@ asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
 
 asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context) {
   RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
+  client.http().read_answers_on(context.pool);
   services::RadarrMovies fetched = co_await with_client(
       client, "Radarr", [](RadarrClient& radarr) { return radarr.get_movies(); });
   co_return state::CachedMovies{{shared_json_text(fetched.movies)}, std::move(fetched.tmdb_ids_by_imdb_id)};

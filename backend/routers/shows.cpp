@@ -24,6 +24,7 @@ asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
   return routers::cached_list(
       context, context.app.series_cache, [&context]() -> asio::awaitable<state::CachedList> {
         SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
+        client.http().read_answers_on(context.pool);
         auto series = co_await with_client(client, "Sonarr",
                                            [](SonarrClient& sonarr) { return sonarr.get_series(); });
         co_return state::CachedList{shared_json_text(series)};
