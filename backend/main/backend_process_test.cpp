@@ -79,15 +79,14 @@ std::string whole_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(BackendProcess, RestartsItselfInPlaceForHugePages) {
+TEST_F(BackendProcess, RestartsItselfInPlaceWithItsAllocatorTuned) {
   if (std::getenv("GLIBC_TUNABLES") != nullptr) GTEST_SKIP() << "tunables of our own are kept as they are";
-  if (whole_file("/sys/kernel/mm/transparent_hugepage/enabled").find("[never]") != std::string::npos)
-    GTEST_SKIP() << "transparent huge pages are turned off";
   std::uint16_t port = testing::free_port();
   ChildProcess backend = start({"--port", std::to_string(port)});
   ASSERT_TRUE(answers_health(port)) << "the process that was started is the one that serves";
   std::string environment = whole_file("/proc/" + std::to_string(backend.pid()) + "/environ");
-  EXPECT_NE(environment.find(std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1\0", 38)), std::string::npos);
+  // glibc cuts the variable short after its first tunable as it reads it.
+  EXPECT_NE(environment.find("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"), std::string::npos);
   EXPECT_EQ(whole_file("/proc/" + std::to_string(backend.pid()) + "/comm"), "backend\n")
       << "the process keeps its name";
   EXPECT_EQ(backend.stop(), 0);

@@ -13,15 +13,16 @@ void ignore_broken_pipes();
 // Best effort.
 void raise_open_file_limit();
 
-// Asks the C library to back large allocations with huge pages, which the
-// process must learn as it starts: on Linux it starts itself once more, in
-// place, with glibc's tunable set. Refreshing a large library allocates and
-// frees tens of megabytes of answer text and documents every time, and in
-// 4 KiB pages faulting that memory in costs more than reading the answers.
-// Does nothing when the user set tunables of their own, when the system has
-// transparent huge pages turned off, or when the start fails. Call it first
-// in main(), before any thread or descriptor exists.
-void prefer_huge_pages(char** argv);
+// Sets up the C library's allocator for large answers, which the process
+// must do as it starts: on Linux it starts itself once more, in place, with
+// glibc's tunables set. Refreshing a large library allocates and frees tens
+// of megabytes of answer text and documents every time: in 4 KiB pages,
+// faulting that memory in costs more than reading the answers, so it comes
+// in huge pages; and the lists read on a worker beside the loop would leave
+// a second arena's worth of memory behind, so all threads share one.
+// Does nothing when the user set tunables of their own or when the start
+// fails. Call it first in main(), before any thread or descriptor exists.
+void tune_memory_allocator(char** argv);
 
 }  // namespace trovella::platform
 

@@ -7,8 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace trovella::platform {
 
@@ -21,19 +19,16 @@ void raise_open_file_limit() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-void prefer_huge_pages(char** argv) {
+void tune_memory_allocator(char** argv) {
   constexpr const char* kTunables = "GLIBC_TUNABLES";
   // In secure execution glibc drops the tunables, and a new start would
   // find them missing again.
   if (std::getenv(kTunables) != nullptr || ::getauxval(AT_SECURE) != 0) return;
-  std::string mode;
-  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
-  if (mode.empty() || mode.find("[never]") != std::string::npos) return;
   // Started by its own name, not by /proc/self/exe, so that the process keeps
   // its name in process lists.
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || ::setenv(kTunables, "glibc.malloc.hugetlb=1", 1) != 0) return;
+  if (error || ::setenv(kTunables, "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1", 1) != 0) return;
   ::execv(self.c_str(), argv);
   ::unsetenv(kTunables);
 }
