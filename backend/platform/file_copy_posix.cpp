@@ -1,6 +1,7 @@
 #include "platform/file_copy.hpp"
 
 #include "platform/posix_fd.hpp"
+#include "platform/posix_folder_flushes.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -408,7 +409,7 @@ void PartFileWriter::put_in_place() {
   if (::rename(h.part.c_str(), h.dest.c_str()) != 0) throw_errno("cannot replace", h.dest);
   h.placed = true;
   remove_entry(h.side);
-  posix::sync_directory(h.dest.parent_path());
+  posix::flush_folder_shared(h.dest.parent_path());
 }
 
 void PartFileWriter::discard() { handle_->discarded = true; }
