@@ -6,12 +6,26 @@
 #include "services/queue_items.hpp"
 #include "state/app_state.hpp"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/describe/class.hpp>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace trovella::routers {
 
@@ -62,6 +76,82 @@ std::string event_text(const Event& event) {
   return "data: " + records::json_text(event, records::JsonLayout::spaced_ascii) + "\n\n";
 }
 
+// Items of a run under way at once at most: one being copied while those
+// ahead of it are flushed (and verified), their turn to report still to come.
+constexpr std::size_t kItemsUnderWay = 3;
+
+// One item of a run, copied while the items ahead of it end: what it has to
+// report waits until it is the first one under way, so that each item's
+// events come together, in the order of the items.
+struct ItemRun {
+  std::string id;
+  std::string label;
+  std::string log_line;  // logged when its turn comes
+  std::deque<std::string> events;  // its "start", "progress" and "verify" events not yet sent
+  // All its bytes are written (or there are none to write): the next item
+  // may begin.
+  bool written = false;
+  std::optional<services::CopyResult> result;
+  asio::cancellation_signal stop;
+};
+
+// The items of one run under way, the first one reporting; those still under
+// way when the run ends, however it ends, are stopped.
+struct ItemsUnderWay {
+  ItemsUnderWay(const ItemsUnderWay&) = delete;
+  ItemsUnderWay& operator=(const ItemsUnderWay&) = delete;
+  explicit ItemsUnderWay(const asio::any_io_executor& loop)
+      : moved(std::make_shared<asio::steady_timer>(loop, asio::steady_timer::time_point::max())) {}
+  ~ItemsUnderWay() { stop(); }
+
+  void stop() {
+    for (const auto& run : runs) run->stop.emit(asio::cancellation_type::terminal);
+  }
+
+  // Stops them and waits until each has let go of its copy: a copy on its
+  // thread then stops at its next piece.
+  asio::awaitable<void> stop_and_wait() {
+    stop();
+    while (std::any_of(runs.begin(), runs.end(), [](const auto& run) { return !run->result; }))
+      co_await moved->async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+
+  std::deque<std::shared_ptr<ItemRun>> runs;
+  // Cancelled whenever one of them moves on.
+  std::shared_ptr<asio::steady_timer> moved;
+};
+
+// Copies one item (unless its paths are at fault) and keeps what it has to
+// report in `run`.
+asio::awaitable<void> copy_item(std::shared_ptr<ItemRun> run,
+                                std::shared_ptr<asio::steady_timer> moved,
+                                services::CopyService& copy_service, services::CopyItem item,
+                                std::string src, std::string dest, services::CopyOptions options) {
+  services::CopyResult result;
+  if (std::string fault = services::path_fault(item); !fault.empty()) {
+    result.error = std::move(fault);
+  } else {
+    auto on_progress = [run, moved, id = item.id](services::CopyProgress report) -> asio::awaitable<void> {
+      if (report.phase == services::CopyPhase::flushing) {
+        run->written = true;
+      } else {
+        run->events.push_back(event_text(ProgressEvent{
+            .type = report.phase == services::CopyPhase::verifying ? "verify" : "progress",
+            .id = id,
+            .percent = progress_percent(report.done, report.total)}));
+      }
+      moved->cancel();
+      co_return;
+    };
+    auto copy = copy_service.copy_file_with_progress(std::move(src), std::move(dest), on_progress,
+                                                     options);
+    result = co_await std::move(copy);
+  }
+  run->written = true;
+  run->result = std::move(result);
+  moved->cancel();
+}
+
 }  // namespace
 
 std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
@@ -86,50 +176,71 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
   log->debug("Sonarr mapping: '{}' -> '{}'", request.sonarr_remote_prefix,
              request.sonarr_local_prefix);
 
-  for (const services::CopyItem& item : request.items) {
-    if (stream.client_gone()) co_return;
+  // Each item begins once the one before it has written its bytes, so that
+  // the flush of one overlaps the copy of the next.
+  auto loop = co_await asio::this_coro::executor;
+  ItemsUnderWay under_way(loop);
+  std::size_t next = 0;
+  auto begin_next = [&] {
+    const services::CopyItem& item = request.items[next++];
     std::string dest = services::destination_path(item, request.preserve_structure);
     std::string src = services::source_path(item, request);
-    log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, src, dest);
-    // Events are made before they are awaited: GCC 12 mishandles temporaries
-    // inside co_await expressions.
-    std::string start = event_text(StartEvent{.id = item.id, .label = item.label});
-    if (!co_await stream.send(start)) co_return;
+    auto run = std::make_shared<ItemRun>();
+    run->id = item.id;
+    run->label = item.label;
+    run->log_line = fmt::format("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label,
+                                item.src_path, src, dest);
+    run->events.push_back(event_text(StartEvent{.id = item.id, .label = item.label}));
+    under_way.runs.push_back(run);
+    asio::co_spawn(
+        loop,
+        copy_item(run, under_way.moved, context.app.copy_service, item, std::move(src),
+                  std::move(dest),
+                  {.skip_existing = request.skip_existing, .verify = request.verify_copies}),
+        asio::bind_cancellation_slot(run->stop.slot(), asio::detached));
+  };
 
-    services::CopyResult result;
-    if (std::string fault = services::path_fault(item); !fault.empty()) {
-      result.error = std::move(fault);
-    } else {
-      auto on_progress = [&stream, &item](services::CopyProgress report) -> asio::awaitable<void> {
-        std::string progress = event_text(ProgressEvent{
-            .type = report.phase == services::CopyPhase::verifying ? "verify" : "progress",
-            .id = item.id,
-            .percent = progress_percent(report.done, report.total)});
-        co_await stream.send(progress);
-      };
-      // A client that goes away ends the run at once; a copy already on its
-      // thread stops there, keeping its partial file, unreported.
-      auto copy = context.app.copy_service.copy_file_with_progress(
-          src, dest, on_progress,
-          {.skip_existing = request.skip_existing, .verify = request.verify_copies});
-      auto client_gone = stream.closed();
-      auto outcome = co_await (std::move(copy) || std::move(client_gone));
-      if (outcome.index() == 1 || stream.client_gone()) co_return;
-      result = std::move(std::get<0>(outcome));
-    }
+  while (!stream.client_gone()) {
+    while (next < request.items.size() && under_way.runs.size() < kItemsUnderWay &&
+           (under_way.runs.empty() || under_way.runs.back()->written))
+      begin_next();
+    if (under_way.runs.empty()) break;
 
-    std::string end;
-    if (result.skipped) {
-      log->info("[{}] SKIPPED (file exists at dest)", item.label);
-      end = event_text(ItemEvent{.type = "skipped", .id = item.id});
-    } else if (result.success) {
-      log->info("[{}] DONE", item.label);
-      end = event_text(ItemEvent{.type = "done", .id = item.id});
+    ItemRun& first = *under_way.runs.front();
+    if (!first.log_line.empty()) log->info("{}", std::exchange(first.log_line, {}));
+    if (!first.events.empty()) {
+      std::string event = std::move(first.events.front());
+      first.events.pop_front();
+      if (!co_await stream.send(event)) break;
+    } else if (first.result) {
+      const std::string& label = first.label;
+      const std::string& id = first.id;
+      // Made before the item's run goes, and before it is awaited (GCC 12
+      // mishandles temporaries inside co_await expressions).
+      std::string end;
+      if (first.result->skipped) {
+        log->info("[{}] SKIPPED (file exists at dest)", label);
+        end = event_text(ItemEvent{.type = "skipped", .id = id});
+      } else if (first.result->success) {
+        log->info("[{}] DONE", label);
+        end = event_text(ItemEvent{.type = "done", .id = id});
+      } else {
+        log->error("[{}] ERROR: {}", label, first.result->error);
+        end = event_text(ErrorEvent{.id = id, .message = first.result->error});
+      }
+      under_way.runs.pop_front();
+      if (!co_await stream.send(end)) break;
     } else {
-      log->error("[{}] ERROR: {}", item.label, result.error);
-      end = event_text(ErrorEvent{.id = item.id, .message = result.error});
+      auto moved = under_way.moved->async_wait(asio::as_tuple(asio::use_awaitable));
+      auto closed = stream.closed();
+      co_await (std::move(moved) || std::move(closed));
     }
-    if (!co_await stream.send(end)) co_return;
+  }
+  // A client that goes away ends the run at once; a copy already on its
+  // thread stops there, keeping its partial file, unreported.
+  if (stream.client_gone()) {
+    co_await under_way.stop_and_wait();
+    co_return;
   }
   std::string complete = event_text(CompleteEvent{});
   if (co_await stream.send(complete)) co_await stream.finish();

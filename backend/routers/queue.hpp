@@ -17,10 +17,13 @@ namespace trovella::routers {
 // already at their destination. Reads file sizes only.
 boost::asio::awaitable<http::Response> check_queue(http::RequestContext& context);
 
-// POST /api/queue/start: copies the items one after another and streams
+// POST /api/queue/start: copies the items in order and streams
 // "data: {json}\n\n" events: per item "start", "progress"... (and, with
 // `verify_copies`, "verify"... while the copy is read back), then "skipped",
-// "done" or "error"; "complete" at the end. When the client goes away the run
+// "done" or "error"; "complete" at the end. An item's copy begins as soon as
+// the one before it has written its bytes, so that the flush of one overlaps
+// the copy of the next, but its events wait: each item's events come
+// together, after the end of the item before it. When the client goes away the run
 // stops: no further event, no further copy, and the copy under way stops
 // within a piece, its partial file kept for the next run to go on from.
 boost::asio::awaitable<void> start_queue(http::RequestContext& context,

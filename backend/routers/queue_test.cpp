@@ -222,6 +222,56 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
             }));
 }
 
+// Each item's copy begins while the one before it is flushed, yet the events
+// come item by item: all of one item's, its end included, before the next
+// item's "start", and its log lines between the previous item's end and its
+// own. Failures and skips in between change nothing.
+TEST(QueueStart, OverlappedItemsReportInOrder) {
+  TestBackend backend;
+  LogCapture log;
+  TempDir dir;
+  json::array items;
+  std::vector<std::string> expected_events;
+  std::vector<std::string> expected_log;
+  for (int i = 0; i < 24; ++i) {
+    std::string id = fmt::format("ep-{}", i);
+    std::string name = fmt::format("e{}.mkv", i);
+    fs::path folder = dir / "out" / fmt::format("S{}", i % 3);
+    std::string end = i % 7 == 3 ? "error" : i % 7 == 5 ? "skipped" : "done";
+    if (end != "error") write_file(dir / "src" / name, std::string(100'000 + i, 'x'));
+    if (end == "skipped") write_file(folder / name, std::string(100'000 + i, 'y'));
+    items.push_back(item(id, name, dir / "src" / name, folder, name));
+    expected_events.push_back("start " + id);
+    if (end == "done") expected_events.push_back("progress " + id);
+    expected_events.push_back(end + " " + id);
+    expected_log.push_back("[" + name + "] src_raw");
+    expected_log.push_back("[" + name + "] " + (end == "done" ? "DONE" : end == "error" ? "ERROR" : "SKIPPED"));
+  }
+  expected_events.push_back("complete");
+
+  auto response = testing::post(backend.port(), "/api/queue/start",
+                                queue_body(items, {{"skip_existing", true}}));
+  std::vector<std::string> events;
+  for (const auto& event : events_of(response.body())) {
+    std::string line(event.at("type").as_string());
+    if (const json::value* id = event.if_contains("id")) line += " " + std::string(id->as_string());
+    if (events.empty() || events.back() != line || !line.starts_with("progress")) events.push_back(line);
+  }
+  EXPECT_EQ(events, expected_events);
+  std::vector<std::string> logged;
+  for (const std::string& line : queue_lines(log)) {
+    std::size_t name_at = line.find("] [");
+    if (name_at == std::string::npos) continue;
+    std::size_t name_end = line.find("] ", name_at + 3);
+    logged.push_back(line.substr(name_at + 2, name_end + 2 - name_at - 2) +
+                     line.substr(name_end + 2, line.find_first_of(" :'=", name_end + 2) - name_end - 2));
+  }
+  EXPECT_EQ(logged, expected_log);
+  for (int i = 0; i < 24; i += 7)
+    EXPECT_EQ(testing::read_file(dir / "out" / fmt::format("S{}", i % 3) / fmt::format("e{}.mkv", i)),
+              std::string(100'000 + i, 'x'));
+}
+
 // The system would cut a path at a NUL byte, making "<dest>.part" and the
 // final name one file: such an item fails by itself and touches nothing, and
 // the check calls it not there.

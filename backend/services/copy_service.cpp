@@ -208,6 +208,7 @@ void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
     target.discard();
     throw std::runtime_error("source changed while it was copied: it was modified during the copy");
   }
+  report({CopyPhase::flushing, total, total});
   target.flush();
   if (verification) verification->finish(target, total, reporter);
   target.put_in_place();

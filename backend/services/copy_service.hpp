@@ -58,9 +58,11 @@ struct CopyOptions {
   bool verify = false;
 };
 
-// What a progress report is about: the bytes being copied, or a verified
-// copy being read back.
-enum class CopyPhase { copying, verifying };
+// What a progress report is about: the bytes being copied; all of them
+// written, the copy being flushed (and verified, when asked) before it is put
+// in place, so that another copy may begin; or a verified copy being read
+// back.
+enum class CopyPhase { copying, flushing, verifying };
 
 struct CopyProgress {
   CopyPhase phase = CopyPhase::copying;
@@ -94,7 +96,8 @@ struct CopyTask {
 // partial copy of the same unchanged source when one is there and its last
 // bytes still match the source's. Reports: where a resumed copy begins, after
 // the first chunk, after each chunk that ends at least `progress_interval`
-// after the last report; for a verified copy, once it is flushed, when the
+// after the last report; (flushing, total, total) when all bytes are written
+// and the flush begins; for a verified copy, once it is flushed, when the
 // read-back of what is left begins (at the bytes already read back while it
 // was written: a large copy is read back as it reaches the device) and as it
 // goes; and once more with (total, total) when the file is in place.

@@ -27,8 +27,8 @@
 namespace trovella::services {
 
 void PrintTo(const CopyProgress& progress, std::ostream* out) {
-  *out << (progress.phase == CopyPhase::copying ? "copying(" : "verifying(") << progress.done
-       << ", " << progress.total << ")";
+  constexpr const char* kPhases[] = {"copying(", "flushing(", "verifying("};
+  *out << kPhases[static_cast<int>(progress.phase)] << progress.done << ", " << progress.total << ")";
 }
 
 namespace {
@@ -72,6 +72,7 @@ class CopyRunner {
 CopyProgress copying(std::int64_t done, std::int64_t total) {
   return {CopyPhase::copying, done, total};
 }
+CopyProgress flushing(std::int64_t total) { return {CopyPhase::flushing, total, total}; }
 CopyProgress verifying(std::int64_t done, std::int64_t total) {
   return {CopyPhase::verifying, done, total};
 }
@@ -129,19 +130,19 @@ TEST(CopyService, CopiesByteForByteWithReports) {
   EXPECT_FALSE(result.skipped);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(read_file(dir / "new" / "folders" / "dest.mkv"), content);
-  EXPECT_EQ(runner.reports, (Reports{copying(2500, 2500), copying(2500, 2500)}))
-      << "a file smaller than a chunk: its one chunk, then the final report";
+  EXPECT_EQ(runner.reports, (Reports{copying(2500, 2500), flushing(2500), copying(2500, 2500)}))
+      << "a file smaller than a chunk: its one chunk, its flush, then the final report";
   EXPECT_FALSE(fs::exists(dir / "new" / "folders" / "dest.mkv.part"));
 
   CopyRunner small_chunks({.chunk_size = 1000, .progress_interval = {}});
   ASSERT_TRUE(small_chunks.copy(dir / "src.mkv", dir / "chunked.mkv").success);
   EXPECT_EQ(read_file(dir / "chunked.mkv"), content);
   EXPECT_EQ(small_chunks.reports, (Reports{copying(1000, 2500), copying(2000, 2500),
-                                           copying(2500, 2500), copying(2500, 2500)}));
+                                           copying(2500, 2500), flushing(2500), copying(2500, 2500)}));
 
   CopyRunner rare_reports({.chunk_size = 1000, .progress_interval = std::chrono::hours(1)});
   ASSERT_TRUE(rare_reports.copy(dir / "src.mkv", dir / "rare.mkv").success);
-  EXPECT_EQ(rare_reports.reports, (Reports{copying(1000, 2500), copying(2500, 2500)}))
+  EXPECT_EQ(rare_reports.reports, (Reports{copying(1000, 2500), flushing(2500), copying(2500, 2500)}))
       << "the first chunk always reports; later ones wait for the interval";
 }
 
@@ -161,18 +162,19 @@ TEST(CopyService, CopiesWithinAndAcrossFileSystems) {
     ASSERT_TRUE(runner.copy(dir / "src.mkv", dest).success) << dest;
     EXPECT_TRUE(read_file(dest) == content) << dest;
     EXPECT_EQ(runner.reports,
-              (Reports{copying(1'500'000, size), copying(size, size), copying(size, size)}))
+              (Reports{copying(1'500'000, size), copying(size, size), flushing(size),
+                       copying(size, size)}))
         << dest;
   }
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: copied on one file system only";
 }
 
-TEST(CopyService, EmptyFileGivesOneReport) {
+TEST(CopyService, EmptyFileGivesOneReportAndItsFlush) {
   TempDir dir;
   write_file(dir / "empty.mkv", "");
   CopyRunner runner;
   EXPECT_TRUE(runner.copy(dir / "empty.mkv", dir / "out.mkv").success);
-  EXPECT_EQ(runner.reports, (Reports{copying(0, 0)}));
+  EXPECT_EQ(runner.reports, (Reports{flushing(0), copying(0, 0)}));
   EXPECT_TRUE(fs::exists(dir / "out.mkv"));
   EXPECT_EQ(fs::file_size(dir / "out.mkv"), 0u);
 }
@@ -494,7 +496,7 @@ TEST(CopyService, VerifiedCopiesAreReadBackAndCompared) {
   EXPECT_EQ(read_file(dir / "dest.mkv"), pattern(10'000));
   EXPECT_EQ(runner.reports,
             (Reports{copying(4096, 10'000), copying(8192, 10'000), copying(10'000, 10'000),
-                     verifying(0, 10'000), verifying(10'000, 10'000), verifying(10'000, 10'000)}));
+                     flushing(10'000), verifying(0, 10'000), verifying(10'000, 10'000), verifying(10'000, 10'000)}));
 
   // The copy changes on its way to the device (here: just before it is read back).
   write_file(dir / "dest.mkv", "earlier copy");
