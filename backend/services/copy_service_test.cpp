@@ -381,8 +381,9 @@ TEST(CopyResume, CopiesCutAtRandomPointsGoOnToTheSameBytes) {
       SCOPED_TRACE(to.name + (verify ? ", verified" : ""));
       fs::path dest = to.folder / "Film" / "dest.mkv";
       fs::create_directories(dest.parent_path());
-      // Cut twice, the second time further on, then let it finish.
-      int first = static_cast<int>(random() % chunks);
+      // Cut twice, the second time further on, then let it finish: the first
+      // cut leaves more chunks than the second one lets through.
+      int first = static_cast<int>(random() % (chunks - 4));
       std::int64_t kept = cut_copy(dir / "src.mkv", dest, first);
       EXPECT_EQ(fs::exists(side_file_of(dest)), to.side_file);
       EXPECT_EQ(platform::partial_copy_size(dest, platform::file_identity(dir / "src.mkv")), kept)
