@@ -235,6 +235,8 @@ struct PartFileWriter::Handle {
   bool in_attribute = false;
   bool discarded = false;
   bool placed = false;
+  // From the flush on: the rename to come, announced to the folder's flushes.
+  std::optional<posix::ComingRename> coming;
 
   // Creates the file anew and records the source with it, in an extended
   // attribute where the file system has them, else in the side file. A
@@ -388,6 +390,7 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
 void PartFileWriter::flush() {
   if (::fsync(handle_->fd.get()) != 0) throw_errno("cannot flush", handle_->dest);
   handle_->flushed = true;
+  handle_->coming.emplace(handle_->dest.parent_path());
 }
 
 void PartFileWriter::read_back(const BytesSeen& seen) {
@@ -409,7 +412,8 @@ void PartFileWriter::put_in_place() {
   if (::rename(h.part.c_str(), h.dest.c_str()) != 0) throw_errno("cannot replace", h.dest);
   h.placed = true;
   remove_entry(h.side);
-  posix::flush_folder_shared(h.dest.parent_path());
+  h.coming->renamed();
+  h.coming->flush_folder();
 }
 
 void PartFileWriter::discard() { handle_->discarded = true; }

@@ -2,60 +2,83 @@
 
 #include "platform/posix_fd.hpp"
 
+#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace trovella::platform::posix {
 
 namespace {
 
-struct FolderFlushes {
-  // Callers are numbered in the order they come; a flush covers those that
-  // came before it began.
-  struct Folder {
-    std::uint64_t came = 0;
-    std::uint64_t covered = 0;
-    bool flushing = false;
-    int waiting = 0;
-  };
+// Longest a flush waits for the renames announced before it: a copy that
+// takes longer (a slow drive, a long read-back) is not waited for.
+constexpr std::chrono::milliseconds kMostWait{100};
 
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::map<std::string, Folder> folders;  // only those with callers waiting
+struct Folder {
+  std::uint64_t announced = 0;
+  std::set<std::uint64_t> coming;  // announcements not yet renamed or given up
+  std::uint64_t renamed = 0;
+  std::uint64_t covered = 0;  // renames covered by a flush that has ended
+  bool flushing = false;
+  int users = 0;  // ComingRename objects of this folder
 };
 
-FolderFlushes& shared() {
-  static FolderFlushes flushes;
-  return flushes;
-}
+std::mutex mutex;
+std::condition_variable changed;
+std::map<std::string, Folder> folders;  // only those with users
+
+Folder& folder_of(const std::filesystem::path& folder) { return folders[folder.native()]; }
 
 }  // namespace
 
-void flush_folder_shared(const std::filesystem::path& folder) {
-  FolderFlushes& flushes = shared();
-  std::unique_lock lock(flushes.mutex);
-  auto entry = flushes.folders.try_emplace(folder.native()).first;
-  FolderFlushes::Folder& state = entry->second;
-  const std::uint64_t number = ++state.came;
-  ++state.waiting;
-  while (state.covered < number) {
+ComingRename::ComingRename(std::filesystem::path folder) : folder_(std::move(folder)) {
+  std::lock_guard lock(mutex);
+  Folder& state = folder_of(folder_);
+  ++state.users;
+  announced_ = ++state.announced;
+  state.coming.insert(announced_);
+}
+
+ComingRename::~ComingRename() {
+  std::lock_guard lock(mutex);
+  auto entry = folders.find(folder_.native());
+  if (entry->second.coming.erase(announced_) > 0) changed.notify_all();
+  if (--entry->second.users == 0) folders.erase(entry);
+}
+
+void ComingRename::renamed() {
+  std::lock_guard lock(mutex);
+  Folder& state = folder_of(folder_);
+  state.coming.erase(announced_);
+  rename_ = ++state.renamed;
+  announced_before_ = state.announced;
+  changed.notify_all();
+}
+
+void ComingRename::flush_folder() {
+  const auto wait_until = std::chrono::steady_clock::now() + kMostWait;
+  std::unique_lock lock(mutex);
+  Folder& state = folder_of(folder_);
+  while (state.covered < rename_) {
+    bool others_coming = !state.coming.empty() && *state.coming.begin() <= announced_before_;
     if (state.flushing) {
-      flushes.ended.wait(lock);
-      continue;
+      changed.wait(lock);
+    } else if (others_coming && std::chrono::steady_clock::now() < wait_until) {
+      changed.wait_until(lock, wait_until);
+    } else {
+      state.flushing = true;
+      const std::uint64_t covers = state.renamed;
+      lock.unlock();
+      sync_directory(folder_);
+      lock.lock();
+      state.flushing = false;
+      state.covered = covers;
+      changed.notify_all();
     }
-    state.flushing = true;
-    const std::uint64_t covers = state.came;
-    lock.unlock();
-    sync_directory(folder);
-    lock.lock();
-    state.flushing = false;
-    state.covered = covers;
-    flushes.ended.notify_all();
   }
-  if (--state.waiting == 0) flushes.folders.erase(entry);
 }
 
 }  // namespace trovella::platform::posix

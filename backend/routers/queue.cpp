@@ -78,7 +78,7 @@ std::string event_text(const Event& event) {
 
 // Items of a run under way at once at most: one being copied while those
 // ahead of it are flushed (and verified), their turn to report still to come.
-constexpr std::size_t kItemsUnderWay = 3;
+constexpr std::size_t kItemsUnderWay = 4;
 
 // One item of a run, copied while the items ahead of it end: what it has to
 // report waits until it is the first one under way, so that each item's
