@@ -1,0 +1,103 @@
+// The streaming reader of the media servers' JSON array answers, fed the
+// text in random cuts.
+//
+// Input: as cut_input.hpp lays it out; a seed is a zero byte and a JSON text.
+// Checks: the cut text gives the same elements and the same fault as the
+// whole text; a reader that keeps everything agrees with Boost.JSON's parser
+// (same elements, a fault exactly when the text is no JSON array) and with
+// the JSON text of an element that it writes.
+#include "fuzz/answer_checks.hpp"
+#include "fuzz/cut_input.hpp"
+
+#include "services/answer_reader.hpp"
+#include "services/json_array_reader.hpp"
+
+#include <boost/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trovella::fuzz {
+namespace {
+
+namespace json = boost::json;
+using services::JsonArrayReader;
+using services::MemberFilter;
+
+// One member of every kind a filter knows, as the answers' records have them.
+struct Part {
+  std::string name;
+};
+BOOST_DESCRIBE_STRUCT(Part, (), (name))
+
+struct Item {
+  std::int64_t id = 0;
+  std::string title;
+  std::vector<Part> parts;
+  std::optional<json::object> file;  // its keys only
+  json::value raw;                   // kept whole
+};
+BOOST_DESCRIBE_STRUCT(Item, (), (id, title, parts, file, raw))
+
+struct Outcome {
+  std::vector<std::string> elements;
+  std::string fault;  // what finish() threw
+};
+
+Outcome read(const std::vector<std::string_view>& pieces, MemberFilter filter) {
+  Outcome outcome;
+  JsonArrayReader reader("http://upstream/list", std::move(filter),
+                         [&](const json::value& element, std::size_t index) {
+                           require(index == outcome.elements.size(), "elements out of order");
+                           outcome.elements.push_back(json::serialize(element));
+                         });
+  try {
+    for (std::string_view piece : pieces) reader.write(piece);
+    reader.finish();
+  } catch (const services::MalformedAnswer& e) {
+    outcome.fault = e.what();
+  }
+  return outcome;
+}
+
+MemberFilter everything() {
+  MemberFilter filter;
+  filter.keep_all();
+  return filter;
+}
+
+}  // namespace
+}  // namespace trovella::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace trovella::fuzz;
+  auto input = cut_input(data, size);
+  if (!input) return 0;
+  std::string_view text = input->text;
+  Outcome whole = read({text}, trovella::services::filter_for<Item>());
+  Outcome cut = read(input->pieces, trovella::services::filter_for<Item>());
+  if (cut.elements != whole.elements || cut.fault != whole.fault)
+    fail("a cut answer reads otherwise than the whole (whole: " + whole.fault + "; cut: " + cut.fault + ")",
+         text);
+
+  Outcome kept = read(input->pieces, everything());
+  boost::system::error_code ec;
+  json::value parsed = json::parse(text, ec);
+  if (ec || !parsed.is_array()) {
+    require(!kept.fault.empty(), "an answer that is no JSON array passes", text);
+    return 0;
+  }
+  require(kept.fault.empty(), "a JSON array is refused", text);
+  const json::array& array = parsed.get_array();
+  require(kept.elements.size() == array.size(), "elements lost or added", text);
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    require(kept.elements[i] == json::serialize(array[i]), "an element differs from the parser's",
+            text);
+    parse_json_text(kept.elements[i]);
+  }
+  return 0;
+}
