@@ -23,7 +23,8 @@ namespace trovella::platform::posix {
 // Owns a file descriptor; closes it on every path.
 class Fd {
  public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -42,7 +43,7 @@ class Fd {
   int close() { return fd_ < 0 ? 0 : ::close(std::exchange(fd_, -1)); }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 inline void write_all(int fd, std::string_view content, const std::filesystem::path& path) {
