@@ -3,8 +3,15 @@
 #include "platform/posix_fd.hpp"
 
 #include <fmt/format.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -13,6 +20,79 @@
 namespace trovella::platform {
 
 namespace {
+
+bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// An address of a socket the kernel describes, as IPv4 in network order: an
+// IPv6 socket's is ::ffff:a.b.c.d; any other IPv6 address gives 0, which
+// 127.0.0.0/8 never is.
+std::uint32_t ipv4_address(std::uint8_t family, const std::uint32_t (&address)[4]) {
+  if (family == AF_INET) return address[0];
+  bool mapped = address[0] == 0 && address[1] == 0 && address[2] == htonl(0xFFFF);
+  return mapped ? address[3] : 0;
+}
+
+// The kernel's socket diagnostics (NETLINK_SOCK_DIAG) look up one TCP socket
+// by its four-tuple and name its owner: a few microseconds, where reading the
+// tables of /proc grows with every connection on the machine. The socket
+// sought is the peer's: its source is the peer's address and port, its
+// destination ours. An IPv4 lookup also finds a dual-stack IPv6 socket
+// connected to ::ffff:127.0.0.1. Nothing when the kernel cannot be asked
+// (netlink refused, say, in a sandbox) or knows no live socket of that
+// tuple, which it also answers when its TCP diagnostics are not loaded: the
+// tables of /proc then decide. Throws std::system_error when out of
+// descriptors.
+std::optional<std::uint32_t> diag_owner(const Ipv4Endpoint& ours, const Ipv4Endpoint& peer) {
+  posix::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (fd.get() < 0) {
+    if (out_of_descriptors(errno)) throw std::system_error(errno, std::generic_category(), "netlink socket");
+    return std::nullopt;
+  }
+  struct Request {
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, no dump
+  request.header.nlmsg_seq = 1;
+  request.body.sdiag_family = AF_INET;
+  request.body.sdiag_protocol = IPPROTO_TCP;
+  request.body.idiag_states = ~0u;
+  request.body.id.idiag_sport = htons(peer.port);
+  request.body.id.idiag_dport = htons(ours.port);
+  std::memcpy(request.body.id.idiag_src, peer.address.data(), peer.address.size());
+  std::memcpy(request.body.id.idiag_dst, ours.address.data(), ours.address.size());
+  request.body.id.idiag_cookie[0] = request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof request))
+    return std::nullopt;
+
+  // The kernel answers while it takes the request: the answer is there, and
+  // the event loop never waits for it.
+  alignas(nlmsghdr) char answer[8192];
+  ssize_t size = ::recv(fd.get(), answer, sizeof answer, MSG_DONTWAIT);
+  if (size < 0) return std::nullopt;
+  auto length = static_cast<unsigned>(size);
+  for (auto* header = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(header, length);
+       header = NLMSG_NEXT(header, length)) {
+    if (header->nlmsg_seq != request.header.nlmsg_seq || header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+      continue;  // an error (no such socket) or what is not ours to read
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+    // Only the connection itself: neither its remains after a close (owned
+    // by no one) nor a listener that the kernel would offer in its place.
+    bool same_tuple = found->id.idiag_sport == request.body.id.idiag_sport &&
+                      found->id.idiag_dport == request.body.id.idiag_dport &&
+                      ipv4_address(found->idiag_family, found->id.idiag_src) == request.body.id.idiag_src[0] &&
+                      ipv4_address(found->idiag_family, found->id.idiag_dst) == request.body.id.idiag_dst[0];
+    if (same_tuple && found->idiag_state != TCP_TIME_WAIT && found->idiag_state != TCP_LISTEN)
+      return found->idiag_uid;
+  }
+  return std::nullopt;
+}
 
 // An endpoint as /proc/net/tcp writes it: the address as the kernel holds it
 // (network order), printed as a native 32-bit number, then the port, in
@@ -84,6 +164,8 @@ std::optional<std::string> find_owner(const char* path, std::string_view local, 
 }  // namespace
 
 PeerOwner loopback_peer_owner(const Ipv4Endpoint& ours, const Ipv4Endpoint& peer) {
+  if (std::optional<std::uint32_t> uid = diag_owner(ours, peer))
+    return {*uid == ::geteuid(), fmt::format("uid {}", *uid)};
   std::optional<std::string> uid = find_owner("/proc/net/tcp", tcp_key(peer), tcp_key(ours));
   if (!uid) uid = find_owner("/proc/net/tcp6", tcp6_key(peer), tcp6_key(ours));
   if (!uid) return {false, "unknown"};
