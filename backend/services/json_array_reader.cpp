@@ -272,11 +272,30 @@ void JsonArrayReader::write(std::string_view piece) {
   if (!parser_->syntax_error && used < piece.size()) parser_->syntax_error = json::error::extra_data;
 }
 
+namespace {
+
+// What is wrong with a text that is not JSON. Boost.JSON's parser names a
+// bad \u escape by the path it took, which depends on where the text was
+// cut: a lone low surrogate is an illegal leading surrogate when the escape
+// lies whole in what it was given and an illegal trailing one when it
+// resumes within it; a high surrogate followed by an escape that is no low
+// one is an illegal trailing surrogate or an expected hex digit. The three
+// are one fault here: the same bytes must read the same wherever the network
+// cut them.
+std::string syntax_fault(const json::error_code& error) {
+  if (error == json::error::expected_hex_digit || error == json::error::illegal_leading_surrogate ||
+      error == json::error::illegal_trailing_surrogate)
+    return "a \\u escape is not four hex digits or pairs a UTF-16 surrogate wrongly";
+  return error.message();
+}
+
+}  // namespace
+
 void JsonArrayReader::finish() {
   if (!parser_->syntax_error) parser_->parser.write_some(false, nullptr, 0, parser_->syntax_error);
   if (parser_->syntax_error)
     throw MalformedAnswer(fmt::format("{}: the answer is not JSON: {}", parser_->parser.handler().url(),
-                                      parser_->syntax_error.message()));
+                                      syntax_fault(parser_->syntax_error)));
   parser_->parser.handler().throw_fault();
 }
 

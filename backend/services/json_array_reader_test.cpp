@@ -91,6 +91,8 @@ TEST(JsonArrayReader, KeepsWhatTheRecordsReadInAnyKeyOrder) {
 }
 
 TEST(JsonArrayReader, FaultsComeOutAsAWholeReadFindsThemFirst) {
+  const std::string kBadEscape =
+      R"(the answer is not JSON: a \u escape is not four hex digits or pairs a UTF-16 surrogate wrongly)";
   struct Case {
     std::string text;
     std::string fault;  // "" for none; "syntax" for what json::parse says of the text
@@ -103,6 +105,10 @@ TEST(JsonArrayReader, FaultsComeOutAsAWholeReadFindsThemFirst) {
       {"[1] [2]", "syntax", 1},
       {"[1]\n x", "syntax", 1},
       {"[\"\xff\"]", "syntax", 0},
+      // The parser names these otherwise when a piece ends inside the escape.
+      {R"(["\udc00"])", kBadEscape, 0},
+      {R"(["\ud83d\u0041"])", kBadEscape, 0},
+      {R"(["\u12G4"])", kBadEscape, 0},
       {"{\"id\": 1}", "the answer is not a JSON array", 0},
       {"\"text\"", "the answer is not a JSON array", 0},
       {"{\"id\": 1", "syntax", 0},
