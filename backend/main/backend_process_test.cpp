@@ -127,6 +127,9 @@ std::pair<std::uint64_t, std::uint64_t> open_file_limits(pid_t pid) {
 // The backend lifts its limit of open files to the hard one; and when
 // descriptors still run out, idle connections make way for a new client.
 TEST_F(BackendProcess, ServesNewClientsWhenDescriptorsRunOut) {
+  if (TROVELLA_UNDEFINED_SANITIZER)
+    GTEST_SKIP() << "UndefinedBehaviorSanitizer checks a virtual call by probing memory through a pipe, "
+                    "which a process out of descriptors cannot open: it would call each such call a fault";
   rlimit own{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
   if (own.rlim_max < 512) GTEST_SKIP() << "the hard limit of open files is too low to test";
