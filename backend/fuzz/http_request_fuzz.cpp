@@ -21,6 +21,7 @@
 #include "routers/storage.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "services/queue_items.hpp"
+#include "testing/sample_backend.hpp"
 #include "testing/test_backend.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -95,14 +96,7 @@ std::vector<http::Route> fuzz_routes() {
 }
 
 struct Backend {
-  Backend() {
-    const auto& options = servers.options();
-    config::AppConfig settings;
-    settings.plex = {"127.0.0.1", servers.plex().port(), options.plex_token};
-    settings.sonarr = {"127.0.0.1", servers.sonarr().port(), options.api_key, options.sonarr_url_base};
-    settings.radarr = {"127.0.0.1", servers.radarr().port(), options.api_key, options.radarr_url_base};
-    backend.app().config_store.save_config(settings);
-  }
+  Backend() { backend.app().config_store.save_config(testing::settings_for(servers)); }
   sample::SampleServers servers;
   testing::TestBackend backend{fuzz_routes(), kUi};
 };

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace trovella;
   static fuzz::Backend backend;
   backend.plex.set_answers(std::string_view(reinterpret_cast<const char*>(data), size));
-  http::Response response = testing::get(backend.backend.port(), "/api/plex/watched");
+  testing::Answer response = testing::get(backend.backend.port(), "/api/plex/watched");
   fuzz::require(response.result() == http::Status::ok, "the watched state is not answered 200",
                 response.body());
   fuzz::check_response(response, response.body());

@@ -76,7 +76,7 @@ void check_read(Read read, bool round_trip) {
   if (!round_trip) return;
   try {
     T again = records::read<T>(written, {"body"});
-    require(json::serialize(records::write(again)) == json::serialize(records::write(record)),
+    require(records::json_text(again) == records::json_text(record),
             "a record reads back as another", answer.body().view());
   } catch (const records::ValidationError&) {
     fail("a record written is refused when read back", answer.body().view());

@@ -7,6 +7,7 @@
 #include "main/routes.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "testing/http_test_client.hpp"
+#include "testing/sample_backend.hpp"
 #include "testing/test_backend.hpp"
 
 #include <boost/asio/write.hpp>
@@ -77,12 +78,7 @@ TEST(ConcurrentLoad, CopyRunsAndMediaRequestsAtOnce) {
   sample::SampleServers servers;
   testing::TestBackend backend(backend_routes(false), {},
                                {.chunk_size = 16 * 1024, .progress_interval = std::chrono::milliseconds(0)});
-  const auto& options = servers.options();
-  config::AppConfig settings;
-  settings.plex = {"127.0.0.1", servers.plex().port(), options.plex_token};
-  settings.sonarr = {"127.0.0.1", servers.sonarr().port(), options.api_key, options.sonarr_url_base};
-  settings.radarr = {"127.0.0.1", servers.radarr().port(), options.api_key, options.radarr_url_base};
-  backend.app().config_store.save_config(settings);
+  backend.app().config_store.save_config(testing::settings_for(servers));
   const std::uint16_t port = backend.port();
   const std::string settings_text = testing::get(port, "/api/settings").body();
 

@@ -4,17 +4,17 @@
 
 namespace trovella::testing {
 
-SampleBackend::SampleBackend(sample::SampleServersOptions options) : servers(std::move(options)) {
-  save_settings(sample_settings());
-}
-
-config::AppConfig SampleBackend::sample_settings() {
+config::AppConfig settings_for(sample::SampleServers& servers) {
   const auto& options = servers.options();
   config::AppConfig settings;
   settings.plex = {"127.0.0.1", servers.plex().port(), options.plex_token};
   settings.sonarr = {"127.0.0.1", servers.sonarr().port(), options.api_key, options.sonarr_url_base};
   settings.radarr = {"127.0.0.1", servers.radarr().port(), options.api_key, options.radarr_url_base};
   return settings;
+}
+
+SampleBackend::SampleBackend(sample::SampleServersOptions options) : servers(std::move(options)) {
+  save_settings(sample_settings());
 }
 
 void SampleBackend::save_settings(const config::AppConfig& settings) {

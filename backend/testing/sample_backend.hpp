@@ -10,6 +10,9 @@
 
 namespace trovella::testing {
 
+// The settings that point at `servers`.
+config::AppConfig settings_for(sample::SampleServers& servers);
+
 class SampleBackend {
  public:
   explicit SampleBackend(sample::SampleServersOptions options = {});
@@ -17,8 +20,7 @@ class SampleBackend {
   sample::SampleServers servers;
   TestBackend backend;
 
-  // The settings that point at `servers`.
-  config::AppConfig sample_settings();
+  config::AppConfig sample_settings() { return settings_for(servers); }
   void save_settings(const config::AppConfig& settings);
   // GET on the backend.
   Answer get(std::string_view target);
