@@ -62,7 +62,9 @@ TEST_F(BackendProcess, ServesOnTheGivenPortAndLogsItsStart) {
   std::uint16_t port = testing::free_port();
   ChildProcess backend = start({"--port", std::to_string(port), "--foo", "bar"});
   ASSERT_TRUE(answers_health(port));
-  if (TROVELLA_UI_EMBEDDED) EXPECT_EQ(testing::get(port, "/").result_int(), 200) << "the embedded UI is served";
+  if (TROVELLA_UI_EMBEDDED) {
+    EXPECT_EQ(testing::get(port, "/").result_int(), 200) << "the embedded UI is served";
+  }
   EXPECT_EQ(backend.stop(), 0);
 
   auto lines = log_lines();
