@@ -11,6 +11,7 @@
 
 #include "services/answer_reader.hpp"
 #include "services/json_array_reader.hpp"
+#include "testing/filtered_item.hpp"
 
 #include <boost/json.hpp>
 
@@ -28,20 +29,7 @@ namespace json = boost::json;
 using services::JsonArrayReader;
 using services::MemberFilter;
 
-// One member of every kind a filter knows, as the answers' records have them.
-struct Part {
-  std::string name;
-};
-BOOST_DESCRIBE_STRUCT(Part, (), (name))
-
-struct Item {
-  std::int64_t id = 0;
-  std::string title;
-  std::vector<Part> parts;
-  std::optional<json::object> file;  // its keys only
-  json::value raw;                   // kept whole
-};
-BOOST_DESCRIBE_STRUCT(Item, (), (id, title, parts, file, raw))
+using Item = testing::FilteredItem;
 
 struct Outcome {
   std::vector<std::string> elements;

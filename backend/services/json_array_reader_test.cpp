@@ -1,6 +1,7 @@
 #include "services/json_array_reader.hpp"
 
 #include "services/answer_reader.hpp"
+#include "testing/filtered_item.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -12,19 +13,7 @@ namespace json = boost::json;
 
 constexpr std::string_view kUrl = "http://upstream/list";
 
-struct Part {
-  std::string name;
-};
-BOOST_DESCRIBE_STRUCT(Part, (), (name))
-
-struct Item {
-  std::int64_t id = 0;
-  std::string title;
-  std::vector<Part> parts;
-  std::optional<json::object> file;  // its keys only
-  json::value raw;                   // kept whole
-};
-BOOST_DESCRIBE_STRUCT(Item, (), (id, title, parts, file, raw))
+using Item = testing::FilteredItem;
 
 // The elements as `reader` builds them from `text` cut into pieces of
 // `piece` bytes, or the text of what finish() throws.
