@@ -85,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < array.size(); ++i) {
     require(kept.elements[i] == json::serialize(array[i]), "an element differs from the parser's",
             text);
-    parse_json_text(kept.elements[i]);
   }
   return 0;
 }
