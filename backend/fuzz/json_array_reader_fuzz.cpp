@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text = input->text;
   Outcome whole = read({text}, trovella::services::filter_for<Item>());
   Outcome cut = read(input->pieces, trovella::services::filter_for<Item>());
-  if (cut.elements != whole.elements || cut.fault != whole.fault)
+  // After a fault the answer is refused whole, so the elements handed on
+  // before it may differ with where the cuts fall: a number is complete only
+  // once the next byte has come.
+  if (cut.fault != whole.fault || (whole.fault.empty() && cut.elements != whole.elements))
     fail("a cut answer reads otherwise than the whole (whole: " + whole.fault + "; cut: " + cut.fault + ")",
          text);
 
