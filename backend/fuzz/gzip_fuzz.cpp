@@ -11,8 +11,7 @@
 #include "fuzz/cut_input.hpp"
 
 #include "http/gzip.hpp"
-
-#include <zlib.h>
+#include "sample_servers/gzip_member.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -48,24 +47,6 @@ std::optional<std::string> inflate_whole(std::string_view data) {
   }
 }
 
-// `data` as one gzip member.
-std::string gzip_member(std::string_view data) {
-  z_stream z{};
-  require(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                       Z_DEFAULT_STRATEGY) == Z_OK,
-          "deflateInit2 failed");
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int status = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  require(status == Z_STREAM_END, "deflate did not finish");
-  return out;
-}
-
 }  // namespace
 }  // namespace trovella::fuzz
 
@@ -85,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string compressed;
   if (input->flags & 2) {
     std::string_view first = input->pieces.front();
-    compressed = gzip_member(first) + gzip_member(plain.substr(first.size()));
+    compressed = sample::gzip_member(first) + sample::gzip_member(plain.substr(first.size()));
   } else {
-    compressed = gzip_member(plain);
+    compressed = sample::gzip_member(plain);
   }
   // The cuts fall into the compressed data at the same places, as far as it reaches.
   std::vector<std::string_view> pieces;

@@ -1,9 +1,10 @@
 #include "http/gzip.hpp"
 
+#include "sample_servers/gzip_member.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,20 +13,6 @@
 
 namespace trovella::http {
 namespace {
-
-std::string gzip(const std::string& text) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // What comes out of `compressed` fed in pieces of `piece` bytes, or the
 // fault as "fault: ...".
@@ -48,18 +35,18 @@ TEST(GzipInflater, InflatesWholeOrInAnyPieces) {
   // fills the output buffer many times over.
   std::string repeated;
   for (int i = 0; repeated.size() < 1024 * 1024; ++i) repeated += "Tōkyō " + std::to_string(i % 50) + "\n";
-  const std::string first = gzip("first member\n");
+  const std::string first = sample::gzip_member("first member\n");
   struct Case {
     std::string name;
     std::string compressed;
     std::string inflated;  // or the fault
   };
   const Case cases[] = {
-      {"one member", gzip(repeated), repeated},
-      {"two members", first + gzip(repeated), "first member\n" + repeated},
-      {"an empty member", gzip(""), ""},
+      {"one member", sample::gzip_member(repeated), repeated},
+      {"two members", first + sample::gzip_member(repeated), "first member\n" + repeated},
+      {"an empty member", sample::gzip_member(""), ""},
       {"nothing", "", "fault: truncated gzip data"},
-      {"cut short", gzip(repeated).substr(0, 200), "fault: truncated gzip data"},
+      {"cut short", sample::gzip_member(repeated).substr(0, 200), "fault: truncated gzip data"},
       {"not gzip", "not gzip at all", "fault: incorrect header check"},
       {"other bytes after a member", first + "junk", "fault: incorrect header check"},
   };
@@ -85,7 +72,7 @@ TEST(GzipInflater, InflatesWholeOrInAnyPieces) {
 // space left is far smaller than what the trailer claims.
 TEST(GzipDeathTest, TheTrailersSizeIsOnlyAHint) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::string claims_4_gib = gzip("tiny");
+  std::string claims_4_gib = sample::gzip_member("tiny");
   claims_4_gib.replace(claims_4_gib.size() - 4, 4, "\xff\xff\xff\xff");
   EXPECT_EXIT(
       {

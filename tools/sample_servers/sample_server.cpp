@@ -1,5 +1,7 @@
 #include "sample_servers/sample_server.hpp"
 
+#include "sample_servers/gzip_member.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -15,7 +17,6 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/url/parse.hpp>
-#include <zlib.h>
 
 #include <algorithm>
 #include <mutex>
@@ -32,25 +33,6 @@ using asio::ip::tcp;
 namespace {
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-std::string gzip(std::string_view data) {
-  z_stream stream{};
-  // 16 + MAX_WBITS: gzip framing. The fastest level, as the real servers'
-  // web frameworks use by default.
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("zlib: deflateInit2 failed");
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
-  return out;
-}
 
 ReceivedRequest received(const bhttp::request<bhttp::string_body>& request) {
   ReceivedRequest result;
@@ -69,7 +51,7 @@ ReceivedRequest received(const bhttp::request<bhttp::string_body>& request) {
 }  // namespace
 
 const std::string& Body::gzipped() const {
-  std::call_once(shared_->compress, [this] { shared_->gzipped = gzip(shared_->text); });
+  std::call_once(shared_->compress, [this] { shared_->gzipped = gzip_member(shared_->text); });
   return shared_->gzipped;
 }
 
