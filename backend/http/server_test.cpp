@@ -227,7 +227,9 @@ TEST_F(ServerTest, HostAndOriginAreChecked) {
     if (!c.origin.empty()) request.set(bhttp::field::origin, c.origin);
     auto response = HttpTestClient(port).send(request);
     EXPECT_EQ(response.result_int(), c.status);
-    if (!c.body.empty()) EXPECT_EQ(response.body(), c.body);
+    if (!c.body.empty()) {
+      EXPECT_EQ(response.body(), c.body);
+    }
     bool cross_origin = c.origin == "http://localhost:5173";
     EXPECT_EQ(response[bhttp::field::access_control_allow_origin], cross_origin ? c.origin : "");
     EXPECT_EQ(response[bhttp::field::vary], cross_origin ? "Origin" : "");

@@ -203,7 +203,9 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
   EXPECT_EQ(outline(events), (std::vector<std::string>{"start", "progress", "done", "start", "error",
                                                        "start", "progress", "done", "complete"}));
   for (const auto& event : events)
-    if (event.at("type") == "progress") EXPECT_EQ(event.at("percent"), 100);
+    if (event.at("type") == "progress") {
+      EXPECT_EQ(event.at("percent"), 100);
+    }
   EXPECT_EQ(testing::read_file(out / "A" / "a.mkv"), "first file");
   EXPECT_EQ(testing::read_file(out / "C" / "c.mkv"), "third");
 
