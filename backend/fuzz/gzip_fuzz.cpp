@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string compressed;
   if (input->flags & 2) {
     std::string_view first = input->pieces.front();
-    compressed = sample::gzip_member(first) + sample::gzip_member(plain.substr(first.size()));
+    compressed = trovella::sample::gzip_member(first) + trovella::sample::gzip_member(plain.substr(first.size()));
   } else {
-    compressed = sample::gzip_member(plain);
+    compressed = trovella::sample::gzip_member(plain);
   }
   // The cuts fall into the compressed data at the same places, as far as it reaches.
   std::vector<std::string_view> pieces;
