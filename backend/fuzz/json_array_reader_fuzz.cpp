@@ -4,8 +4,10 @@
 // Input: as cut_input.hpp lays it out; a seed is a zero byte and a JSON text.
 // Checks: the cut text gives the same elements and the same fault as the
 // whole text; a reader that keeps everything agrees with Boost.JSON's parser
-// (same elements, a fault exactly when the text is no JSON array) and with
-// the JSON text of an element that it writes.
+// (same elements, a fault exactly when the text is no JSON array). Numbers
+// with more digits than a double holds may round one way whole and another
+// way cut (Boost.JSON's own parser does the same), so doubles need only agree
+// to the last few bits.
 #include "fuzz/answer_checks.hpp"
 #include "fuzz/cut_input.hpp"
 
@@ -15,6 +17,9 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,7 +37,7 @@ using services::MemberFilter;
 using Item = testing::FilteredItem;
 
 struct Outcome {
-  std::vector<std::string> elements;
+  std::vector<json::value> elements;
   std::string fault;  // what finish() threw
 };
 
@@ -41,7 +46,8 @@ Outcome read(const std::vector<std::string_view>& pieces, MemberFilter filter) {
   JsonArrayReader reader("http://upstream/list", std::move(filter),
                          [&](const json::value& element, std::size_t index) {
                            require(index == outcome.elements.size(), "elements out of order");
-                           outcome.elements.push_back(json::serialize(element));
+                           // A copy of its own: the reader's storage is reused.
+                           outcome.elements.emplace_back(element, json::storage_ptr());
                          });
   try {
     for (std::string_view piece : pieces) reader.write(piece);
@@ -50,6 +56,31 @@ Outcome read(const std::vector<std::string_view>& pieces, MemberFilter filter) {
     outcome.fault = e.what();
   }
   return outcome;
+}
+
+bool same_up_to_rounding(const json::value& a, const json::value& b) {
+  if (a.is_double() && b.is_double()) {
+    double x = a.get_double(), y = b.get_double();
+    return x == y || std::abs(x - y) <= 1e-15 * std::max(std::abs(x), std::abs(y));
+  }
+  if (a.is_array() && b.is_array()) {
+    const json::array &x = a.get_array(), &y = b.get_array();
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_up_to_rounding);
+  }
+  if (a.is_object() && b.is_object()) {
+    const json::object &x = a.get_object(), &y = b.get_object();
+    if (x.size() != y.size()) return false;
+    for (const auto& [key, value] : x) {
+      const json::value* other = y.if_contains(key);
+      if (!other || !same_up_to_rounding(value, *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+bool same_elements(const std::vector<json::value>& a, const std::vector<json::value>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_up_to_rounding);
 }
 
 MemberFilter everything() {
@@ -71,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // After a fault the answer is refused whole, so the elements handed on
   // before it may differ with where the cuts fall: a number is complete only
   // once the next byte has come.
-  if (cut.fault != whole.fault || (whole.fault.empty() && cut.elements != whole.elements))
+  if (cut.fault != whole.fault || (whole.fault.empty() && !same_elements(cut.elements, whole.elements)))
     fail("a cut answer reads otherwise than the whole (whole: " + whole.fault + "; cut: " + cut.fault + ")",
          text);
 
@@ -85,9 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(kept.fault.empty(), "a JSON array is refused", text);
   const json::array& array = parsed.get_array();
   require(kept.elements.size() == array.size(), "elements lost or added", text);
-  for (std::size_t i = 0; i < array.size(); ++i) {
-    require(kept.elements[i] == json::serialize(array[i]), "an element differs from the parser's",
-            text);
-  }
+  for (std::size_t i = 0; i < array.size(); ++i)
+    require(same_up_to_rounding(kept.elements[i], array[i]), "an element differs from the parser's", text);
   return 0;
 }

@@ -21,11 +21,19 @@ Answer HttpTestClient::send(http::Request request) {
   if (request.find(bhttp::field::host) == request.end())
     request.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port_));
   request.prepare_payload();
-  bhttp::write(socket_, request);
+  // A signal (a fuzz target's time-out alarm) interrupts the blocking calls:
+  // each goes on where it stopped.
+  boost::system::error_code ec;
+  bhttp::request_serializer<bhttp::string_body> serializer{request};
+  do bhttp::write(socket_, serializer, ec);
+  while (ec == asio::error::interrupted);
+  if (ec) throw boost::system::system_error(ec);
   bhttp::response_parser<bhttp::string_body> parser;
   parser.body_limit(1u << 30);
   if (request.method() == http::Verb::head) parser.skip(true);
-  bhttp::read(socket_, buffer_, parser);
+  do bhttp::read(socket_, buffer_, parser, ec);
+  while (ec == asio::error::interrupted);
+  if (ec) throw boost::system::system_error(ec);
   return parser.release();
 }
 
