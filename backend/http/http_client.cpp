@@ -224,7 +224,7 @@ asio::awaitable<ClientResponse> HttpClient::send(const std::string& target, Body
   std::optional<OffloadedReader> offloaded;
   if (reader && reader_work_) offloaded.emplace(*reader, executor_, *reader_work_);
   auto deliver = [&](std::string_view piece) {
-    if (offloaded) return offloaded->write(std::string(piece));
+    if (offloaded) return offloaded->write(piece);
     try {
       reader->write(piece);
     } catch (...) {

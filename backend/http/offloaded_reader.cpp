@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace trovella::http {
 
@@ -36,6 +38,8 @@ struct OffloadedReader::State {
   std::atomic<bool> failed{false};
   std::exception_ptr failure;           // written on the strand before `failed`
   asio::steady_timer* wake = nullptr;   // the loop's, while room() waits
+  std::mutex spare_mutex;
+  std::vector<std::string> spare;       // buffers of pieces read, to be filled again
 };
 
 OffloadedReader::OffloadedReader(BodyReader& reader, asio::any_io_executor loop,
@@ -44,12 +48,25 @@ OffloadedReader::OffloadedReader(BodyReader& reader, asio::any_io_executor loop,
 
 OffloadedReader::~OffloadedReader() = default;
 
-void OffloadedReader::write(std::string piece) {
+void OffloadedReader::write(std::string_view piece) {
   if (failed()) return;
-  state_->waiting += piece.size();
-  asio::post(state_->strand, [state = state_, piece = std::move(piece)] {
+  std::string copy;
+  {
+    std::lock_guard lock(state_->spare_mutex);
+    if (!state_->spare.empty()) {
+      copy = std::move(state_->spare.back());
+      state_->spare.pop_back();
+    }
+  }
+  copy.assign(piece);
+  state_->waiting += copy.size();
+  asio::post(state_->strand, [state = state_, piece = std::move(copy)]() mutable {
     state->run([&] { state->reader.write(piece); });
     state->waiting -= piece.size();
+    {
+      std::lock_guard lock(state->spare_mutex);
+      state->spare.push_back(std::move(piece));
+    }
     asio::post(state->loop, [state] {
       if (state->wake) state->wake->cancel();
     });

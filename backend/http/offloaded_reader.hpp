@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace trovella::http {
 
@@ -32,8 +33,10 @@ class OffloadedReader {
   // REQUIRES: finish() or drain() was awaited after the last write().
   ~OffloadedReader();
 
-  // Hands the next piece over; once the reader has failed, pieces are dropped.
-  void write(std::string piece);
+  // Hands a copy of the next piece over; once the reader has failed, pieces
+  // are dropped. The copies' buffers are used again once read: a large
+  // answer passes through a few buffers, not one fresh allocation per piece.
+  void write(std::string_view piece);
   // Waits while more than kAhead bytes wait for the reader.
   boost::asio::awaitable<void> room();
   // Whether the reader has failed (reading the answer on is then of no use),
