@@ -72,7 +72,12 @@ std::optional<bool> parse_bool(std::string_view text) {
 
 void Reader::problem(std::string type, std::string msg, const json::value& input,
                      json::object ctx) {
-  problems_.push_back({std::move(type), loc_, std::move(msg), input, std::move(ctx)});
+  json::array loc = loc_;
+  for (const Step& step : path_) {
+    if (step.name) loc.emplace_back(json::string_view(step.name));
+    else loc.emplace_back(step.index);
+  }
+  problems_.push_back({std::move(type), std::move(loc), std::move(msg), input, std::move(ctx)});
 }
 
 void Reader::missing(const json::value& parent) {
@@ -143,9 +148,9 @@ void Reader::read(const json::value& v, bool& out) {
   problem("bool_type", "Input should be a valid boolean", v);
 }
 
-void Reader::read(const json::value& v, json::object& out) {
+void Reader::read(const json::value& v, MemberCount& out) {
   if (!v.is_object()) return not_an_object(v);
-  out = v.get_object();
+  out.members = v.get_object().size();
 }
 
 }  // namespace detail

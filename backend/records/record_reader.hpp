@@ -58,6 +58,12 @@ enum class Source { json, text, answer };
 // nothing when the text is not one or does not fit 64 bits.
 std::optional<std::int64_t> parse_integer(std::string_view text);
 
+// An object read for how many members it has, not for what they hold (whether
+// an item's file object is empty): nothing of it is copied.
+struct MemberCount {
+  std::size_t members = 0;
+};
+
 template <class T>
 concept Described = boost::describe::has_describe_members<T>::value;
 
@@ -96,8 +102,7 @@ class Reader {
   void read(const boost::json::value& v, std::string& out);
   void read(const boost::json::value& v, std::int64_t& out);
   void read(const boost::json::value& v, bool& out);
-  // An object kept as it is, for members that are examined before reading.
-  void read(const boost::json::value& v, boost::json::object& out);
+  void read(const boost::json::value& v, MemberCount& out);
 
   template <class T>
   void read(const boost::json::value& v, std::optional<T>& out) {
@@ -111,9 +116,9 @@ class Reader {
     out.clear();
     out.reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
-      loc_.push_back(i);
+      path_.push_back({nullptr, i});
       read(array[i], out.emplace_back());
-      loc_.pop_back();
+      path_.pop_back();
     }
   }
 
@@ -124,7 +129,7 @@ class Reader {
     const auto& object = v.get_object();
     using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
     boost::mp11::mp_for_each<Members>([&](auto member) {
-      loc_.push_back(boost::json::string_view(member.name));
+      path_.push_back({member.name, 0});
       const boost::json::value* found = object.if_contains(member.name);
       if (found && found->is_null() && source_ == Source::answer) found = nullptr;
       if (found) {
@@ -132,7 +137,7 @@ class Reader {
       } else if (is_required<T>(member.name)) {
         missing(v);
       }
-      loc_.pop_back();
+      path_.pop_back();
     });
   }
 
@@ -145,8 +150,17 @@ class Reader {
   void problem(std::string type, std::string msg, const boost::json::value& input,
                boost::json::object ctx = {});
 
+  // A step below `loc_`: a member's name, or an element's position when
+  // there is no name. The location is built only for a problem: reading
+  // many records finds none.
+  struct Step {
+    const char* name;
+    std::size_t index;
+  };
+
   Source source_;
   boost::json::array loc_;
+  std::vector<Step> path_;
   std::vector<Problem> problems_;
 };
 

@@ -12,6 +12,7 @@
 #define TROVELLA_SERVICES_JSON_ARRAY_READER_HPP
 
 #include "http/http_client.hpp"
+#include "records/record_reader.hpp"
 
 #include <boost/describe.hpp>
 #include <boost/json/object.hpp>
@@ -69,10 +70,9 @@ struct AddFilter {
   static void to(MemberFilter& filter) { filter.keep_all(); }
 };
 
-// An object kept as a boost::json::object is examined for its keys only
-// (whether a movie's file is empty); its values are not read.
+// An object read for its member count: its keys only; its values are not read.
 template <>
-struct AddFilter<boost::json::object> {
+struct AddFilter<records::MemberCount> {
   static void to(MemberFilter& filter) { filter.keep_keys(); }
 };
 

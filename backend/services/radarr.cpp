@@ -48,16 +48,18 @@ BOOST_DESCRIBE_STRUCT(Movie, (), (id, title, year, tmdbId, imdbId, genres, tags,
 
 bool has_movie_file(const boost::json::value& movie) {
   auto check = read_answer<MovieFileCheck>(movie, {"movie"});
-  return check.hasFile && check.movieFile && !check.movieFile->empty();
+  return check.hasFile && check.movieFile && check.movieFile->members > 0;
 }
 
 asio::awaitable<RadarrMovies> RadarrClient::get_movies() {
   RadarrMovies movies;
-  auto add = [&movies](const boost::json::value& element, std::size_t i) {
+  // Gathered first and put in the map at once: a map grown a movie at a
+  // time rehashes its nodes again and again.
+  std::vector<std::pair<std::string, std::int64_t>> imdb_ids;
+  auto add = [&movies, &imdb_ids](const boost::json::value& element, std::size_t i) {
     if (!has_movie_file(element)) return;
     auto movie = read_answer<Movie>(element, {"movies", i});
-    if (!movie.imdbId.empty() && movie.tmdbId != 0)
-      movies.tmdb_ids_by_imdb_id.emplace(std::move(movie.imdbId), movie.tmdbId);
+    if (!movie.imdbId.empty() && movie.tmdbId != 0) imdb_ids.emplace_back(std::move(movie.imdbId), movie.tmdbId);
     movies.movies.push_back({movie.id, std::move(movie.title), movie.year, movie.tmdbId,
                              std::move(movie.genres), std::move(movie.tags),
                              std::move(movie.movieFile.path), movie.movieFile.size,
@@ -66,6 +68,8 @@ asio::awaitable<RadarrMovies> RadarrClient::get_movies() {
   };
   http::ClientResponse response = co_await get_array<MovieFileCheck, Movie>(http(), "api/v3/movie", {}, add);
   response.throw_unless_success();
+  movies.tmdb_ids_by_imdb_id.reserve(imdb_ids.size());
+  for (auto& [imdb_id, tmdb_id] : imdb_ids) movies.tmdb_ids_by_imdb_id.emplace(std::move(imdb_id), tmdb_id);
   co_return movies;
 }
 

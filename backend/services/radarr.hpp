@@ -4,10 +4,10 @@
 #ifndef TROVELLA_SERVICES_RADARR_HPP
 #define TROVELLA_SERVICES_RADARR_HPP
 
+#include "records/record_reader.hpp"
 #include "services/connection_test.hpp"
 #include "services/library_client.hpp"
 
-#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <unordered_map>
@@ -43,7 +43,7 @@ struct RadarrMovies {
 // What tells whether a movie object of Radarr's movie list has a file.
 struct MovieFileCheck {
   bool hasFile = false;
-  std::optional<boost::json::object> movieFile;
+  std::optional<records::MemberCount> movieFile;
 };
 BOOST_DESCRIBE_STRUCT(MovieFileCheck, (), (hasFile, movieFile))
 

@@ -133,6 +133,7 @@ TEST_F(RadarrClientTest, MalformedAnswersFailOutsideTheClientCategory) {
       R"([{"id": "abc", "title": "T", "year": 2000, )" + file + "}]",
       R"([{"id": 1, "title": "T", "year": 2000, "hasFile": true, "movieFile": {"size": 1}}])",
       R"([{"id": 1, "title": "T", "year": 2000, "hasFile": "yes", "movieFile": {"path": "/m", "size": 1}}])",
+      R"([{"id": 1, "title": "T", "year": 2000, "hasFile": true, "movieFile": "/m"}])",
   };
   for (const std::string& body : bodies) {
     SCOPED_TRACE(body);

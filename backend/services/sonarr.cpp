@@ -44,7 +44,7 @@ BOOST_DESCRIBE_STRUCT(Series, (),
 
 struct EpisodeFileCheck {
   bool hasFile = false;
-  std::optional<boost::json::object> episodeFile;
+  std::optional<records::MemberCount> episodeFile;
 };
 BOOST_DESCRIBE_STRUCT(EpisodeFileCheck, (), (hasFile, episodeFile))
 
@@ -97,7 +97,7 @@ asio::awaitable<std::vector<SonarrEpisode>> SonarrClient::get_episodes(std::int6
   std::vector<SonarrEpisode> episodes;
   auto add = [&episodes](const boost::json::value& element, std::size_t i) {
     auto check = read_answer<EpisodeFileCheck>(element, {"episodes", i});
-    if (!check.hasFile || !check.episodeFile || check.episodeFile->empty()) return;
+    if (!check.hasFile || !check.episodeFile || check.episodeFile->members == 0) return;
     auto episode = read_answer<Episode>(element, {"episodes", i});
     episodes.push_back({episode.id, episode.seriesId, episode.seasonNumber, episode.episodeNumber,
                         std::move(episode.title), episode.runtime,

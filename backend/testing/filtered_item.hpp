@@ -4,8 +4,9 @@
 #ifndef TROVELLA_TESTING_FILTERED_ITEM_HPP
 #define TROVELLA_TESTING_FILTERED_ITEM_HPP
 
+#include "records/record_reader.hpp"
+
 #include <boost/describe.hpp>
-#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct FilteredItem {
   std::int64_t id = 0;
   std::string title;
   std::vector<FilteredPart> parts;
-  std::optional<boost::json::object> file;  // its keys only
+  std::optional<records::MemberCount> file;  // its keys only
   boost::json::value raw;                   // kept whole
 };
 BOOST_DESCRIBE_STRUCT(FilteredItem, (), (id, title, parts, file, raw))
