@@ -61,6 +61,8 @@ Outcome read(const std::vector<std::string_view>& pieces, MemberFilter filter) {
 bool same_up_to_rounding(const json::value& a, const json::value& b) {
   if (a.is_double() && b.is_double()) {
     double x = a.get_double(), y = b.get_double();
+    // Boost.JSON reads 0e380 as 0 × infinity, NaN, whole and cut alike.
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
     return x == y || std::abs(x - y) <= 1e-15 * std::max(std::abs(x), std::abs(y));
   }
   if (a.is_array() && b.is_array()) {
