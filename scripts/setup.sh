@@ -35,6 +35,10 @@ PACKAGES=(
   # the copy tests resume copies on FAT32 and exFAT images, mounted through
   # FUSE (the kernel may have no FAT driver)
   dosfstools exfatprogs fusefat exfat-fuse
+  # the Windows build (scripts/build-windows.sh): MinGW-w64 and zlib for it
+  # (dpkg-dev above unpacks the Debian sources of fmt, spdlog and pugixml);
+  # its tests run under Wine
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
 )
 
 missing=()

@@ -2,9 +2,11 @@
 
 #include "log/log.hpp"
 #include "platform/files.hpp"
+#include "platform/utf8_paths.hpp"
 #include "records/record_writer.hpp"
 #include "records/record_reader.hpp"
 
+#include <boost/algorithm/string/replace.hpp>
 #include <boost/json/parse.hpp>
 
 namespace trovella::config {
@@ -30,8 +32,8 @@ AppConfig ConfigStore::load_config() {
   std::string text = platform::read_file(config_path_);
   boost::system::error_code ec;
   boost::json::value document = boost::json::parse(text, ec);
-  if (ec) throw ConfigError(config_path_.string() + " is not valid JSON: " + ec.message());
-  if (!document.is_object()) throw ConfigError(config_path_.string() + " does not hold an object");
+  if (ec) throw ConfigError(platform::utf8_from_path(config_path_) + " is not valid JSON: " + ec.message());
+  if (!document.is_object()) throw ConfigError(platform::utf8_from_path(config_path_) + " does not hold an object");
 
   AppConfig config;
   try {
@@ -46,7 +48,7 @@ AppConfig ConfigStore::load_config() {
                                                                  : boost::json::serialize(part));
       reasons += "; " + where + ": " + problem.msg;
     }
-    throw ConfigError(config_path_.string() + " holds invalid settings" + reasons);
+    throw ConfigError(platform::utf8_from_path(config_path_) + " holds invalid settings" + reasons);
   }
   for_each_secret(config, [&](std::string_view field, std::string& value) {
     if (auto secret = secrets_.reveal(value)) {
@@ -68,7 +70,11 @@ void ConfigStore::save_config(const AppConfig& config) {
   for_each_secret(stored, [&](std::string_view, std::string& value) {
     value = secrets_.protect(value);
   });
-  platform::write_file_atomically(config_path_, records::json_text(stored, records::JsonLayout::indented_ascii));
+  // The layout's line ends are its only raw "\n" (those inside strings are
+  // escaped); the file takes the platform's.
+  std::string text = records::json_text(stored, records::JsonLayout::indented_ascii);
+  if (platform::kLineEnd != "\n") boost::algorithm::replace_all(text, "\n", platform::kLineEnd);
+  platform::write_file_atomically(config_path_, text);
 }
 
 }  // namespace trovella::config

@@ -1,5 +1,7 @@
 #include "config/config_store.hpp"
 
+#include "platform/files.hpp"
+#include "records/base64.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/test_backend.hpp"
 
@@ -7,20 +9,12 @@
 
 #include <regex>
 
-#include <sys/stat.h>
-
 namespace trovella::config {
 namespace {
 
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-unsigned mode_of(const std::filesystem::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 0777;
-}
 
 class ConfigStoreTest : public ::testing::Test {
  protected:
@@ -57,41 +51,39 @@ TEST_F(ConfigStoreTest, FileLayoutWithProtectedSecrets) {
   store.save_config(sample_config());
   std::string text = read_file(dir / "config.json");
   std::string masked = std::regex_replace(text, std::regex(R"("trvl:v1:[A-Za-z0-9+/=]+")"), "\"<protected>\"");
-  EXPECT_EQ(masked,
-            "{\n"
-            "  \"plex\": {\n"
-            "    \"host\": \"plex.lan\",\n"
-            "    \"port\": 32401,\n"
-            "    \"token\": \"<protected>\"\n"
-            "  },\n"
-            "  \"sonarr\": {\n"
-            "    \"host\": \"nas\",\n"
-            "    \"port\": 8990,\n"
-            "    \"api_key\": \"<protected>\",\n"
-            "    \"base_url\": \"/sonarr\"\n"
-            "  },\n"
-            "  \"radarr\": {\n"
-            "    \"host\": \"nas\",\n"
-            "    \"port\": 7879,\n"
-            "    \"api_key\": \"\",\n"
-            "    \"base_url\": \"/radarr\"\n"
-            "  },\n"
-            "  \"storage\": {\n"
-            "    \"movies_path\": \"/media/usb/Filme Sch\\u00f6n\",\n"
-            "    \"tv_path\": \"/media/usb/\\ud83c\\udfac TV\",\n"
-            "    \"preserve_structure\": true,\n"
-            "    \"skip_existing\": false,\n"
-            "    \"hide_watched_default\": true,\n"
-            "    \"radarr_remote_prefix\": \"\",\n"
-            "    \"radarr_local_prefix\": \"\",\n"
-            "    \"sonarr_remote_prefix\": \"\\\\\\\\nas\\\\tv\",\n"
-            "    \"sonarr_local_prefix\": \"\",\n"
-            "    \"verify_copies\": false\n"
-            "  }\n"
-            "}");
-  EXPECT_EQ(mode_of(dir / "config.json"), 0600u);
-  EXPECT_EQ(mode_of(dir / "keys" / "mine" / "secret.key"), 0600u);
-  EXPECT_EQ(mode_of(dir / "keys" / "mine"), 0700u);
+  std::string expected =
+      "{\n"
+      "  \"plex\": {\n"
+      "    \"host\": \"plex.lan\",\n"
+      "    \"port\": 32401,\n"
+      "    \"token\": \"<protected>\"\n"
+      "  },\n"
+      "  \"sonarr\": {\n"
+      "    \"host\": \"nas\",\n"
+      "    \"port\": 8990,\n"
+      "    \"api_key\": \"<protected>\",\n"
+      "    \"base_url\": \"/sonarr\"\n"
+      "  },\n"
+      "  \"radarr\": {\n"
+      "    \"host\": \"nas\",\n"
+      "    \"port\": 7879,\n"
+      "    \"api_key\": \"\",\n"
+      "    \"base_url\": \"/radarr\"\n"
+      "  },\n"
+      "  \"storage\": {\n"
+      "    \"movies_path\": \"/media/usb/Filme Sch\\u00f6n\",\n"
+      "    \"tv_path\": \"/media/usb/\\ud83c\\udfac TV\",\n"
+      "    \"preserve_structure\": true,\n"
+      "    \"skip_existing\": false,\n"
+      "    \"hide_watched_default\": true,\n"
+      "    \"radarr_remote_prefix\": \"\",\n"
+      "    \"radarr_local_prefix\": \"\",\n"
+      "    \"sonarr_remote_prefix\": \"\\\\\\\\nas\\\\tv\",\n"
+      "    \"sonarr_local_prefix\": \"\",\n"
+      "    \"verify_copies\": false\n"
+      "  }\n"
+      "}";
+  EXPECT_EQ(masked, std::regex_replace(expected, std::regex("\n"), std::string(platform::kLineEnd)));
 
   AppConfig loaded = store.load_config();
   EXPECT_EQ(loaded.plex.token, "plex-token");
@@ -129,10 +121,15 @@ TEST_F(ConfigStoreTest, BrokenFilesFailToLoad) {
   }
 }
 
-TEST_F(ConfigStoreTest, SecretsOfAnotherKeyReadAsEmpty) {
+// Such as a file brought from another user account or machine.
+TEST_F(ConfigStoreTest, SecretsThatCannotBeOpenedReadAsEmpty) {
   store.save_config(sample_config());
+  std::string text = read_file(dir / "config.json");
+  std::string foreign = "trvl:v1:" + records::to_base64(std::string(300, 'x'));
+  write_file(dir / "config.json",
+             std::regex_replace(text, std::regex(R"("trvl:v1:[A-Za-z0-9+/=]+")"), '"' + foreign + '"'));
   testing::LogCapture log;
-  AppConfig loaded = store_with_key("someone-else").load_config();
+  AppConfig loaded = store.load_config();
   EXPECT_EQ(loaded.plex.token, "");
   EXPECT_EQ(loaded.sonarr.api_key, "");
   EXPECT_EQ(loaded.plex.host, "plex.lan");
@@ -147,13 +144,11 @@ TEST_F(ConfigStoreTest, SecretsOfAnotherKeyReadAsEmpty) {
   EXPECT_EQ(store.load_config().plex.token, "") << "a damaged protected value reads as empty";
 }
 
-TEST_F(ConfigStoreTest, FailedSaveKeepsTheEarlierFile) {
-  store.save_config(sample_config());
-  std::string before = read_file(dir / "config.json");
-  write_file(dir / "blocker", "a file where the key's folder should be");
-  ConfigStore blocked(dir / "config.json", SecretBox(dir / "blocker" / "secret.key"));
-  EXPECT_ANY_THROW(blocked.save_config(sample_config()));
-  EXPECT_EQ(read_file(dir / "config.json"), before);
+// Here the new file cannot take the place of what is there, a folder.
+TEST_F(ConfigStoreTest, FailedSaveLeavesWhatWasThereAndNoTemporary) {
+  write_file(dir / "config.json" / "inside", "kept");
+  EXPECT_ANY_THROW(store.save_config(sample_config()));
+  EXPECT_EQ(read_file(dir / "config.json" / "inside"), "kept");
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("config.json.")) << "no temporary left";
 }

@@ -87,7 +87,9 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt> fan_out() {
 }  // namespace
 
 void init(const std::filesystem::path& log_path) {
-  auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_path.string(), false);
+  // The file name in the system's own form (UTF-16 on Windows), whatever
+  // folder the backend runs from.
+  auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_path.native(), false);
   add_sink(file);
   add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
 }

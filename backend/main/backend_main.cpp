@@ -11,12 +11,11 @@
 #include "state/app_state.hpp"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <csignal>
+#include <optional>
 #include <vector>
 
 namespace trovella::main {
@@ -45,6 +44,9 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
   config::ConfigStore config_store(exe_dir / "config.json",
                                    config::SecretBox(config::SecretBox::default_key_path()));
   boost::asio::io_context loop(1);
+  // Ends after everything below, before the loop: on Windows it holds back
+  // the end of the process until the backend has stopped.
+  std::optional<platform::StopRequests> stop_requests;
   // Declared after the loop, so it goes first: it waits for the copies under
   // way, which report to the loop.
   services::CopyService copy_service;
@@ -80,8 +82,7 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
   fmt::print(stderr, "Listening on http://127.0.0.1:{}\n", port);
   std::fflush(stderr);
 
-  boost::asio::signal_set stop_signals(loop, SIGINT, SIGTERM);
-  stop_signals.async_wait([&](const boost::system::error_code&, int) { loop.stop(); });
+  stop_requests.emplace(loop, [&loop] { loop.stop(); });
   loop.run();
   pool.stop();
   pool.join();

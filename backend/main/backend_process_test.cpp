@@ -1,4 +1,5 @@
 // The backend executable as the shell starts it.
+#include "platform/files.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/temp_dir.hpp"
@@ -30,20 +31,32 @@ using testing::TempDir;
 class BackendProcess : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::filesystem::create_directories(exe.parent_path());
     std::filesystem::copy_file(TROVELLA_BACKEND_EXE, exe);
   }
   ChildProcess start(std::vector<std::string> args) {
     return ChildProcess(exe, args, dir / ("run" + std::to_string(++runs)));
   }
+  // Each line ends with the platform's line end.
   std::vector<std::string> log_lines() {
     std::vector<std::string> lines;
-    std::istringstream in(testing::read_file(dir / "app.log"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::string text = testing::read_file(exe.parent_path() / "app.log");
+    const std::string_view end = platform::kLineEnd;
+    for (std::size_t at = 0, next; at < text.size(); at = next + end.size()) {
+      next = text.find(end, at);
+      if (next == std::string::npos) {
+        ADD_FAILURE() << "a line without its end: " << text.substr(at);
+        break;
+      }
+      lines.push_back(text.substr(at, next - at));
+    }
     return lines;
   }
 
   TempDir dir;
-  std::filesystem::path exe = dir / "backend";
+  // In a folder with accented and non-Latin letters, where its log goes too.
+  std::filesystem::path exe =
+      dir / "Zoë 日本" / std::filesystem::path(TROVELLA_BACKEND_EXE).filename();
   int runs = 0;
 };
 

@@ -9,6 +9,10 @@
 
 namespace trovella::platform {
 
+// The line end of the text files the backend writes: "\r\n" on Windows,
+// "\n" elsewhere.
+extern const std::string_view kLineEnd;
+
 struct AtomicWrite {
   // A program, executable by its owner; else a file the owner alone reads and
   // writes.
@@ -25,14 +29,6 @@ struct AtomicWrite {
 // Throws std::system_error.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content,
                            AtomicWrite how = {});
-
-// Creates `path` with owner-only access and `content`, unless something is
-// already there. Returns false when the file existed. Throws std::system_error.
-bool create_private_file(const std::filesystem::path& path, std::string_view content);
-
-// Creates `dir` and its missing parents; folders created here are accessible
-// to the owner only. Throws std::system_error.
-void create_private_directories(const std::filesystem::path& dir);
 
 // The size the file system records for what is at `path` (links followed),
 // whatever its kind: a pipe has size 0, unlike in std::filesystem::file_size.

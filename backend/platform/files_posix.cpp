@@ -11,6 +11,8 @@ using posix::sync_directory;
 using posix::throw_errno;
 using posix::write_all;
 
+const std::string_view kLineEnd = "\n";
+
 void write_file_atomically(const std::filesystem::path& path, std::string_view content,
                            AtomicWrite how) {
   std::string temp = path.string() + ".XXXXXX";
@@ -30,7 +32,7 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
   if (how.durable) sync_directory(path.parent_path());
 }
 
-bool create_private_file(const std::filesystem::path& path, std::string_view content) {
+bool posix::create_private_file(const std::filesystem::path& path, std::string_view content) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
   if (fd.get() < 0) {
     if (errno == EEXIST) return false;
@@ -47,7 +49,7 @@ bool create_private_file(const std::filesystem::path& path, std::string_view con
   return true;
 }
 
-void create_private_directories(const std::filesystem::path& dir) {
+void posix::create_private_directories(const std::filesystem::path& dir) {
   if (dir.empty() || std::filesystem::is_directory(dir)) return;
   create_private_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) throw_errno("cannot create", dir);

@@ -1,4 +1,4 @@
-// Where the backend finds itself and the current user's folders.
+// Where the backend finds itself, and where the desktop program puts it.
 #ifndef TROVELLA_PLATFORM_PATHS_HPP
 #define TROVELLA_PLATFORM_PATHS_HPP
 
@@ -9,12 +9,12 @@ namespace trovella::platform {
 // Full path of the running executable. Throws std::system_error.
 std::filesystem::path executable_path();
 
-// The user's folder for configuration that is private to them
-// ($XDG_CONFIG_HOME, else ~/.config).
-std::filesystem::path user_config_dir();
-
-// The user's folder for cached files ($XDG_CACHE_HOME, else ~/.cache).
-std::filesystem::path user_cache_dir();
+// The folder "trvl-backend" that the desktop program writes the backend
+// into: in the user's temporary folder (%TEMP%) on Windows; on Linux in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache), since /tmp is shared
+// by all users and emptied at boot. Throws std::runtime_error when that
+// folder is not known.
+std::filesystem::path backend_extraction_dir();
 
 }  // namespace trovella::platform
 

@@ -1,10 +1,12 @@
 #include "platform/paths.hpp"
 
+#include "platform/posix_fd.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <system_error>
+#include <stdexcept>
 
 namespace trovella::platform {
 
@@ -22,15 +24,16 @@ std::filesystem::path executable_path() {
   return std::filesystem::read_symlink("/proc/self/exe");
 }
 
-std::filesystem::path user_config_dir() {
+std::filesystem::path posix::user_config_dir() {
   // The XDG rules ignore a relative value.
   if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir == '/') return dir;
   return home_dir() / ".config";
 }
 
-std::filesystem::path user_cache_dir() {
-  if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir == '/') return dir;
-  return home_dir() / ".cache";
+std::filesystem::path backend_extraction_dir() {
+  if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir == '/')
+    return std::filesystem::path(dir) / "trvl-backend";
+  return home_dir() / ".cache" / "trvl-backend";
 }
 
 }  // namespace trovella::platform

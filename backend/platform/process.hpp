@@ -2,6 +2,11 @@
 #ifndef TROVELLA_PLATFORM_PROCESS_HPP
 #define TROVELLA_PLATFORM_PROCESS_HPP
 
+#include <boost/asio/io_context.hpp>
+
+#include <functional>
+#include <memory>
+
 namespace trovella::platform {
 
 // A write to a closed pipe (standard output of a launcher that went away)
@@ -23,6 +28,24 @@ void raise_open_file_limit();
 // Does nothing when the user set tunables of their own or when the start
 // fails. Call it first in main(), before any thread or descriptor exists.
 void tune_memory_allocator(char** argv);
+
+// Runs `stop` on `loop` when the system asks the process to end: SIGINT or
+// SIGTERM on Linux; Ctrl+C, Ctrl+Break, the console closing, logoff or
+// shutdown on Windows. Windows ends the process once it has been told of the
+// last three, so until this object goes (after the backend has stopped) that
+// notice is held back, a few seconds at most. One at a time per process.
+class StopRequests {
+ public:
+  StopRequests(boost::asio::io_context& loop, std::function<void()> stop);
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+  ~StopRequests();
+
+  struct State;  // the platform's own
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace trovella::platform
 

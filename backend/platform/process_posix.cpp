@@ -1,5 +1,7 @@
 #include "platform/process.hpp"
 
+#include <boost/asio/signal_set.hpp>
+
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,5 +34,19 @@ void tune_memory_allocator(char** argv) {
   ::execv(self.c_str(), argv);
   ::unsetenv(kTunables);
 }
+
+struct StopRequests::State {
+  boost::asio::signal_set signals;
+};
+
+StopRequests::StopRequests(boost::asio::io_context& loop, std::function<void()> stop)
+    : state_(new State{boost::asio::signal_set(loop, SIGINT, SIGTERM)}) {
+  state_->signals.async_wait(
+      [stop = std::move(stop)](const boost::system::error_code& ec, int) {
+        if (!ec) stop();
+      });
+}
+
+StopRequests::~StopRequests() = default;
 
 }  // namespace trovella::platform

@@ -1,7 +1,9 @@
 #include "routers/queue.hpp"
 
 #include "main/routes.hpp"
+#include "records/json_text.hpp"
 #include "services/copy_service.hpp"
+#include "testing/fifo.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/test_backend.hpp"
 
@@ -9,10 +11,6 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -26,12 +24,16 @@ using testing::HttpTestClient;
 using testing::LogCapture;
 using testing::TempDir;
 using testing::TestBackend;
+using testing::utf8;
 using testing::write_file;
+
+// What a remapped path has between the local prefix and the rest.
+constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
 
 json::object item(std::string id, std::string label, const fs::path& src, const fs::path& dest_dir,
                   std::string relative_path) {
-  return {{"id", id}, {"label", label}, {"src_path", src.string()},
-          {"dest_dir", dest_dir.string()}, {"relative_path", relative_path}};
+  return {{"id", id}, {"label", label}, {"src_path", utf8(src)},
+          {"dest_dir", utf8(dest_dir)}, {"relative_path", relative_path}};
 }
 
 std::string queue_body(json::array items, json::object options = {}) {
@@ -102,8 +104,8 @@ TEST(QueueCheck, CountsFromFileSizes) {
       item("Movie-12", "Not a movie id", "/movies/movie.mkv", dir / "out", "movie.mkv"),
       item("ep-5", "Larger at dest", "/nas/larger.mkv", dir / "out", "larger.mkv"),
   };
-  json::object maps{{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", (dir / "srv").string()},
-                    {"radarr_remote_prefix", "/movies"}, {"radarr_local_prefix", (dir / "srv").string()}};
+  json::object maps{{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", utf8(dir / "srv")},
+                    {"radarr_remote_prefix", "/movies"}, {"radarr_local_prefix", utf8(dir / "srv")}};
   constexpr std::string_view kExists =
       R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false,"ep-5":false}})";
 
@@ -167,15 +169,16 @@ TEST(QueueStart, StreamFramingToTheByte) {
   write_file(dir / "show.mkv", "same");
   json::array items{item("movie-7", "Amélie ✓", "/nas/movies/Amelie.mkv", dir / "out", "Amelie.mkv"),
                     item("ep-2", "Show", dir / "show.mkv", dir / "out", "show.mkv")};
-  std::string body = queue_body(items, {{"radarr_remote_prefix", "/NAS"}, {"radarr_local_prefix", dir.path().string()}});
+  std::string body = queue_body(items, {{"radarr_remote_prefix", "/NAS"}, {"radarr_local_prefix", utf8(dir.path())}});
 
-  std::string missing = (dir / "movies" / "Amelie.mkv").string();
+  std::string missing = utf8(dir.path()) + kSep + "movies" + kSep + "Amelie.mkv";
   auto chunk = [](std::string event) { return fmt::format("{:x}\r\n{}\r\n", event.size(), event); };
   std::string expected =
       "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
       "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
       chunk(R"(data: {"type": "start", "id": "movie-7", "label": "Am\u00e9lie \u2713"})" "\n\n") +
-      chunk(R"(data: {"type": "error", "id": "movie-7", "message": "Source file not found: )" + missing + "\"}\n\n") +
+      chunk(R"(data: {"type": "error", "id": "movie-7", "message": )" +
+            records::spaced_ascii_json(json::string("Source file not found: " + missing)) + "}\n\n") +
       chunk(R"(data: {"type": "start", "id": "ep-2", "label": "Show"})" "\n\n") +
       chunk(R"(data: {"type": "skipped", "id": "ep-2"})" "\n\n") +
       chunk(R"(data: {"type": "complete"})" "\n\n") + "0\r\n\r\n";
@@ -193,7 +196,7 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
   json::array items{item("ep-1", "A", "/nas/a.mkv", out, "A/a.mkv"),
                     item("ep-2", "B", "/nas/b.mkv", out, "B/b.mkv"),
                     item("ep-3", "C", "/nas/c.mkv", out, "C/c.mkv")};
-  std::string srv = (dir / "srv").string();
+  std::string srv = utf8(dir / "srv");
   auto response = testing::post(backend.port(), "/api/queue/start",
                                 queue_body(items, {{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", srv}}));
   EXPECT_EQ(response.result_int(), 200);
@@ -209,17 +212,17 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
   EXPECT_EQ(testing::read_file(out / "A" / "a.mkv"), "first file");
   EXPECT_EQ(testing::read_file(out / "C" / "c.mkv"), "third");
 
-  std::string missing = srv + "/b.mkv";
+  std::string missing = srv + kSep + "b.mkv";
   EXPECT_EQ(queue_lines(log),
             (std::vector<std::string>{
                 "[INFO] Queue started: 3 items",
                 "[DEBUG] Radarr mapping: '' -> ''",
                 "[DEBUG] Sonarr mapping: '/nas' -> '" + srv + "'",
-                "[INFO] [A] src_raw='/nas/a.mkv' -> src='" + srv + "/a.mkv' -> dest='" + (out / "A/a.mkv").string() + "'",
+                "[INFO] [A] src_raw='/nas/a.mkv' -> src='" + srv + kSep + "a.mkv' -> dest='" + utf8(out / "A/a.mkv") + "'",
                 "[INFO] [A] DONE",
-                "[INFO] [B] src_raw='/nas/b.mkv' -> src='" + missing + "' -> dest='" + (out / "B/b.mkv").string() + "'",
+                "[INFO] [B] src_raw='/nas/b.mkv' -> src='" + missing + "' -> dest='" + utf8(out / "B/b.mkv") + "'",
                 "[ERROR] [B] ERROR: Source file not found: " + missing,
-                "[INFO] [C] src_raw='/nas/c.mkv' -> src='" + srv + "/c.mkv' -> dest='" + (out / "C/c.mkv").string() + "'",
+                "[INFO] [C] src_raw='/nas/c.mkv' -> src='" + srv + kSep + "c.mkv' -> dest='" + utf8(out / "C/c.mkv") + "'",
                 "[INFO] [C] DONE",
             }));
 }
@@ -342,16 +345,16 @@ TEST(QueueStart, AbortStopsTheCopyUnderWay) {
   LogCapture log;
   TempDir dir;
   // A pipe as source keeps the first copy going for as long as the test wants.
-  ASSERT_EQ(::mkfifo((dir / "first.mkv").c_str(), 0600), 0);
+  testing::Fifo first(dir / "first.mkv");
+  if (!first.made()) GTEST_SKIP() << "no FIFOs in folders here, to hold a copy on its thread";
   write_file(dir / "second.mkv", "second");
   json::array items{item("ep-1", "First", dir / "first.mkv", dir / "out", "first.mkv"),
                     item("ep-2", "Second", dir / "second.mkv", dir / "out", "second.mkv")};
 
   HttpTestClient client(backend.port());
   asio::write(client.socket(), asio::buffer(raw_post(backend.port(), "/api/queue/start", queue_body(items))));
-  int feed = ::open((dir / "first.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
-  ASSERT_GE(feed, 0);
-  ASSERT_EQ(::write(feed, "first part, ", 12), 12);
+  ASSERT_TRUE(first.open_for_writing());  // waits for the copy to open it
+  ASSERT_TRUE(first.write("first part, "));
   std::string received = client.read_until(R"({"type": "progress", "id": "ep-1")");
 
   client.socket().shutdown(asio::ip::tcp::socket::shutdown_send);
@@ -360,7 +363,7 @@ TEST(QueueStart, AbortStopsTheCopyUnderWay) {
   EXPECT_EQ(received.find("ep-2"), std::string::npos) << received;
 
   // More data wakes the copy thread, which then stops rather than copy on.
-  ASSERT_EQ(::write(feed, "rest", 4), 4);
+  ASSERT_TRUE(first.write("rest"));
   write_file(dir / "again.mkv", "another copy");
   // The pipe stays open: a copy that went on would hold the destination, and
   // this run would get no further than its "start".
@@ -368,7 +371,7 @@ TEST(QueueStart, AbortStopsTheCopyUnderWay) {
   std::string answer = again.exchange_raw(raw_post(
       backend.port(), "/api/queue/start",
       queue_body({item("ep-1", "Again", dir / "again.mkv", dir / "out", "first.mkv")})));
-  ::close(feed);
+  first.close();
   EXPECT_NE(answer.find(R"({"type": "done", "id": "ep-1"})"), std::string::npos) << answer;
   EXPECT_EQ(testing::read_file(dir / "out" / "first.mkv"), "another copy");
 

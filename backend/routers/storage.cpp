@@ -1,5 +1,6 @@
 #include "routers/storage.hpp"
 
+#include "platform/utf8_paths.hpp"
 #include "platform/volumes.hpp"
 #include "records/text_case.hpp"
 #include "services/failure_text.hpp"
@@ -94,7 +95,7 @@ Entry& entry_named(std::vector<Entry>& entries, const std::string& name) {
 http::Response get_disk_info(http::RequestContext& context) {
   auto query = context.query<PathQuery>();
   try {
-    platform::VolumeSpace space = platform::volume_space(query.path);
+    platform::VolumeSpace space = platform::volume_space(platform::path_from_utf8(query.path));
     return http::json_response(
         http::Status::ok, DiskInfo{.totalBytes = space.total_bytes,
                                    .usedBytes = space.total_bytes - space.free_bytes,
@@ -111,13 +112,17 @@ http::Response get_disk_info(http::RequestContext& context) {
 http::Response scan_directory(http::RequestContext& context) {
   auto query = context.query<PathQuery>();
   ScanResult result{.path = query.path};
+  // Names are joined with the platform's separator, none being added where
+  // the path already ends in one (or, on Windows, is a bare drive).
+  constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+  fs::path root = platform::path_from_utf8(query.path);
   std::string base = query.path;
-  if (!base.ends_with('/')) base += '/';
+  if (root.has_filename()) base += kSeparator;
   // A path that is no folder lists nothing. A file whose size cannot be read
   // (gone since the listing, a dangling link) fails the request.
-  services::walk_folders(query.path, [&](const services::Folder& folder) {
+  services::walk_folders(root, [&](const services::Folder& folder) {
     std::string relative_folder;
-    for (const std::string& name : folder.names_from_root) relative_folder += name + '/';
+    for (const std::string& name : folder.names_from_root) relative_folder += name + kSeparator;
     for (const std::string& name : folder.listing.files()) {
       if (!services::is_video_file(name)) continue;
       std::string relative = relative_folder + name;
@@ -136,7 +141,7 @@ http::Response get_library(http::RequestContext& context) {
   auto query = context.query<PathQuery>();
   Library library{.path = query.path};
   // A path that is no folder lists nothing.
-  services::walk_folders(query.path, [&](const services::Folder& folder) {
+  services::walk_folders(platform::path_from_utf8(query.path), [&](const services::Folder& folder) {
     // Files directly in the folder asked for belong to no series; files
     // deeper than a season folder join that season.
     if (folder.names_from_root.empty()) return;

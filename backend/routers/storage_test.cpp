@@ -1,6 +1,7 @@
 #include "routers/storage.hpp"
 
 #include "testing/http_test_client.hpp"
+#include "testing/system.hpp"
 #include "testing/test_backend.hpp"
 #include "testing/tmpfs_mount.hpp"
 
@@ -17,7 +18,11 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 using testing::TempDir;
 using testing::TestBackend;
+using testing::utf8;
 using testing::write_file;
+
+// The platform's separator in scan answers.
+constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
 
 std::string with_path(std::string_view route, std::string_view path) {
   boost::urls::url target(route);
@@ -40,23 +45,25 @@ TEST(StorageScan, ListsVideoFilesInWalkOrder) {
   for (std::string_view name : {"notes.txt", "Film.mkv.part", "Film.", ".mkv"}) write_file(root / name, "x");
   write_file(root / "Show" / "e.mkv", "12345");
   write_file(root / "Show" / "Season 1" / "e2.mkv", "1234567");
-  fs::create_directory_symlink(root / "Show", root / "Linked show");  // not entered
+  bool linked = testing::make_symlink(root / "Show", root / "Linked show");  // not entered
 
-  json::value scan = get_json(backend, "/api/storage/scan", root.string() + "/");
+  json::value scan = get_json(backend, "/api/storage/scan", utf8(root) + kSep);
   EXPECT_EQ(scan.at("fileCount"), 5);
   EXPECT_EQ(scan.at("totalBytes"), 3 * 3 + 5 + 7);
-  EXPECT_EQ(scan.at("path"), json::value(root.string() + "/"));
+  EXPECT_EQ(scan.at("path"), json::value(utf8(root) + kSep));
   const json::array& files = scan.at("files").as_array();
   ASSERT_EQ(files.size(), 5u);
   std::set<std::string> top;
   for (std::size_t i = 0; i < 3; ++i) top.insert(std::string(files[i].at("name").as_string()));
   EXPECT_EQ(top, (std::set<std::string>{"Film.MKV", "a.b.mp4", "clip.Ts"}))
       << "a folder's own files come before its subfolders'";
-  EXPECT_EQ(files[3], (json::value{{"name", "e.mkv"}, {"path", root.string() + "/Show/e.mkv"},
-                                   {"relativePath", "Show/e.mkv"}, {"sizeBytes", 5}}));
-  EXPECT_EQ(files[4].at("path"), json::value(root.string() + "/Show/Season 1/e2.mkv"));
-  EXPECT_EQ(files[4].at("relativePath"), "Show/Season 1/e2.mkv");
+  const std::string show = std::string("Show") + kSep, season = show + "Season 1" + kSep;
+  EXPECT_EQ(files[3], (json::value{{"name", "e.mkv"}, {"path", utf8(root) + kSep + show + "e.mkv"},
+                                   {"relativePath", show + "e.mkv"}, {"sizeBytes", 5}}));
+  EXPECT_EQ(files[4].at("path"), json::value(utf8(root) + kSep + season + "e2.mkv"));
+  EXPECT_EQ(files[4].at("relativePath"), json::value(season + "e2.mkv"));
   EXPECT_EQ(json::serialize(files[4]).find("name"), 2u) << "members in order: name first";
+  if (!linked) GTEST_SKIP() << "no symbolic links here (Wine has none): a linked folder is not tried";
 }
 
 // Sizes are read through links; a link that leads nowhere fails the scan.
@@ -64,13 +71,14 @@ TEST(StorageScan, FollowsLinksToFiles) {
   TestBackend backend;
   TempDir dir;
   write_file(dir / "TV" / "real.mkv", "123");
-  fs::create_symlink(dir / "TV" / "real.mkv", dir / "TV" / "linked.mkv");
-  json::value scan = get_json(backend, "/api/storage/scan", (dir / "TV").string());
+  if (!testing::make_symlink(dir / "TV" / "real.mkv", dir / "TV" / "linked.mkv"))
+    GTEST_SKIP() << "no symbolic links here (Wine has none)";
+  json::value scan = get_json(backend, "/api/storage/scan", utf8(dir / "TV"));
   EXPECT_EQ(scan.at("fileCount"), 2);
   EXPECT_EQ(scan.at("totalBytes"), 6);
 
-  fs::create_symlink(dir / "TV" / "gone.mkv", dir / "TV" / "dangling.mkv");
-  auto response = testing::get(backend.port(), with_path("/api/storage/scan", (dir / "TV").string()));
+  testing::make_symlink(dir / "TV" / "gone.mkv", dir / "TV" / "dangling.mkv");
+  auto response = testing::get(backend.port(), with_path("/api/storage/scan", utf8(dir / "TV")));
   EXPECT_EQ(response.result_int(), 500);
 }
 
@@ -88,7 +96,7 @@ TEST(StorageLibrary, GroupsBySeriesAndSeason) {
   write_file(root / "Show A" / "Season 2" / "x.mp4", "1");
   write_file(root / "Only notes" / "notes.txt", "text");
 
-  json::value library = get_json(backend, "/api/storage/library", root.string());
+  json::value library = get_json(backend, "/api/storage/library", utf8(root));
   json::value expected = json::parse(R"({"shows": [{"name": "Show A", "sizeBytes": 13, "seasons": [
       {"name": "Episodes", "sizeBytes": 2, "files": [{"name": "e1.mkv", "sizeBytes": 2}]},
       {"name": "Season 1", "sizeBytes": 9, "files": [{"name": "B.mkv", "sizeBytes": 1},
@@ -97,7 +105,7 @@ TEST(StorageLibrary, GroupsBySeriesAndSeason) {
       {"name": "Season 10", "sizeBytes": 1, "files": [{"name": "x.mp4", "sizeBytes": 1}]},
       {"name": "Season 2", "sizeBytes": 1, "files": [{"name": "x.mp4", "sizeBytes": 1}]}]}],
     "totalBytes": 13, "path": ""})");
-  expected.at("path") = root.string();
+  expected.at("path") = utf8(root);
   EXPECT_EQ(library, expected);
 }
 
@@ -105,7 +113,7 @@ TEST(StorageLibrary, SeriesSortIgnoringLetterCase) {
   TestBackend backend;
   TempDir dir;
   for (std::string_view series : {"beta", "Alpha", "alpha", "Zulu"}) write_file(dir / "TV" / series / "e.mkv", "1");
-  json::value library = get_json(backend, "/api/storage/library", (dir / "TV").string());
+  json::value library = get_json(backend, "/api/storage/library", utf8(dir / "TV"));
   std::vector<std::string> names;
   for (const auto& show : library.at("shows").as_array())
     names.emplace_back(show.at("name").as_string());
@@ -119,7 +127,7 @@ TEST(StorageRoutes, AbsentPathsAndFilesAnswerEmpty) {
   TestBackend backend;
   TempDir dir;
   write_file(dir / "file.mkv", "1");
-  for (std::string path : {(dir / "missing").string(), std::string(), (dir / "file.mkv").string()}) {
+  for (std::string path : {utf8(dir / "missing"), std::string(), utf8(dir / "file.mkv")}) {
     EXPECT_EQ(get_json(backend, "/api/storage/scan", path),
               (json::value{{"fileCount", 0}, {"totalBytes", 0}, {"files", json::array{}}, {"path", path}}));
     EXPECT_EQ(get_json(backend, "/api/storage/library", path),
@@ -169,8 +177,8 @@ TEST(StorageDisk, FiguresOfTheNearestExistingFolder) {
     auto total = static_cast<std::int64_t>(space.capacity), free = static_cast<std::int64_t>(space.available);
     return json::value{{"totalBytes", total}, {"usedBytes", total - free}, {"freeBytes", free}, {"path", path}};
   };
-  for (std::string path : {drive.path().string(), (drive.path() / "Movies" / "a.mkv").string(),
-                           (drive.path() / "New Folder" / "deeper").string()})
+  for (std::string path : {utf8(drive.path()), utf8(drive.path() / "Movies" / "a.mkv"),
+                           utf8(drive.path() / "New Folder" / "deeper")})
     EXPECT_EQ(get_json(backend, "/api/storage/disk", path), expected(path));
   EXPECT_LT(space.available, space.capacity);
 

@@ -2,6 +2,7 @@
 
 #include "platform/file_copy.hpp"
 #include "platform/files.hpp"
+#include "platform/utf8_paths.hpp"
 #include "services/content_hash.hpp"
 #include "services/failure_text.hpp"
 
@@ -160,14 +161,14 @@ void run_on_copy_thread(std::shared_ptr<CopyJob> job, const asio::any_io_executo
 void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
                         const StopRequested& stop_requested, const CopyPacing& pacing) {
   const std::int64_t total = task.total;
-  platform::FileReader source(task.src);
+  platform::FileReader source(platform::path_from_utf8(task.src));
   // A plain file is held to the size announced for it (one byte past it is
   // enough to tell that it grew), and only such a file is recorded with a
   // partial copy, to be taken over later.
   const bool sized = source.is_regular();
   std::optional<platform::FileIdentity> identity;
   if (sized && source.identity().size == total) identity = source.identity();
-  platform::PartFileWriter target(task.dest, identity);
+  platform::PartFileWriter target(platform::path_from_utf8(task.dest), identity);
 
   std::int64_t copied = identity ? resume_point(source, target) : 0;
   std::optional<Verification> verification;
@@ -225,17 +226,19 @@ asio::awaitable<CopyResult> CopyService::copy_file_with_progress(std::string src
   if (src.find('\0') != std::string::npos || dest.find('\0') != std::string::npos)
     co_return failed("Cannot copy: embedded null byte in a path");
   std::error_code ec;
-  if (!std::filesystem::exists(src, ec)) co_return failed("Source file not found: " + src);
+  const std::filesystem::path src_path = platform::path_from_utf8(src);
+  const std::filesystem::path dest_path = platform::path_from_utf8(dest);
+  if (!std::filesystem::exists(src_path, ec)) co_return failed("Source file not found: " + src);
 
   std::shared_ptr<CopyJob> job;
   std::exception_ptr failure;
   try {
     DestinationLocks::Guard destination = co_await destination_locks_->acquire(dest);
-    std::int64_t total = platform::file_size(src);
-    if (options.skip_existing && std::filesystem::exists(dest, ec) &&
-        platform::file_size(dest) == total)
+    std::int64_t total = platform::file_size(src_path);
+    if (options.skip_existing && std::filesystem::exists(dest_path, ec) &&
+        platform::file_size(dest_path) == total)
       co_return CopyResult{.success = true, .skipped = true};
-    if (auto folder = std::filesystem::path(dest).parent_path(); !folder.empty())
+    if (auto folder = dest_path.parent_path(); !folder.empty())
       std::filesystem::create_directories(folder);
 
     auto loop = co_await asio::this_coro::executor;

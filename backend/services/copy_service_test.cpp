@@ -2,6 +2,8 @@
 
 #include "platform/file_copy.hpp"
 #include "testing/fat_mount.hpp"
+#include "testing/fifo.hpp"
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/tmpfs_mount.hpp"
 
@@ -14,10 +16,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 using Reports = std::vector<CopyProgress>;
 using testing::read_file;
 using testing::TempDir;
+using testing::utf8;
 using testing::write_file;
 
 // A CopyService with its own event loop, run on the test's thread.
@@ -52,7 +53,7 @@ class CopyRunner {
       co_return;
     };
     auto result = asio::co_spawn(
-        loop_, copies_.copy_file_with_progress(src, dest, on_progress, options),
+        loop_, copies_.copy_file_with_progress(utf8(src), utf8(dest), on_progress, options),
         asio::use_future);
     loop_.restart();
     loop_.run();
@@ -207,7 +208,7 @@ TEST(CopyService, SkipsOnlyAnEqualSizeWithSkipOn) {
 TEST(CopyService, MissingSourceIsAFailedResult) {
   TempDir dir;
   CopyRunner runner;
-  std::string src = (dir / "nope" / "a.mkv").string();
+  std::string src = utf8(dir / "nope" / "a.mkv");
   CopyResult result = runner.copy(src, dir / "dest" / "a.mkv");
   EXPECT_FALSE(result.success);
   EXPECT_EQ(result.error, "Source file not found: " + src);
@@ -232,7 +233,9 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   fs::create_directory(dir / "folder.mkv");
   result = runner.copy(dir / "folder.mkv", dir / "from-folder.mkv");
   EXPECT_FALSE(result.success) << "a folder is no source";
-  EXPECT_NE(result.error.find("Is a directory"), std::string::npos) << result.error;
+  // Windows refuses to open a folder as a file.
+  EXPECT_TRUE(result.error.starts_with(testing::os_failure(testing::kWindows ? 5 : EISDIR)))
+      << result.error;
   EXPECT_FALSE(fs::exists(dir / "from-folder.mkv"));
   EXPECT_FALSE(fs::exists(dir / "from-folder.mkv.part"));
 
@@ -243,7 +246,7 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_FALSE(result.success) << "the drive is too small";
   EXPECT_EQ(result.error,
-            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv").string() + "'")
+            "[Errno 28] No space left on device: '" + utf8(drive.path() / "dest.mkv") + "'")
       << "the message names the file asked for, not its \".part\"";
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
   EXPECT_GT(fs::file_size(part_of(drive.path() / "dest.mkv")), 0u);
@@ -254,13 +257,13 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   write_file(drive.path() / "src.mkv", pattern(120'000));
   result = runner.copy(drive.path() / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_EQ(result.error,
-            "[Errno 28] No space left on device: '" + (drive.path() / "dest.mkv").string() + "'");
+            "[Errno 28] No space left on device: '" + utf8(drive.path() / "dest.mkv") + "'");
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
 
   drive.remount_read_only();
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_EQ(result.error,
-            "[Errno 30] Read-only file system: '" + (drive.path() / "dest.mkv").string() + "'");
+            "[Errno 30] Read-only file system: '" + utf8(drive.path() / "dest.mkv") + "'");
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
 }
 
@@ -283,8 +286,9 @@ TEST(CopyService, LinksAtBothNamesAreNeverFollowed) {
     write_file(dir / "out" / "victim-part", "not yours");
     write_file(dir / "out" / "victim-final", "not yours either");
     fs::path part_target = dir / "out" / (c.dangling_part_link ? "created-through" : "victim-part");
-    fs::create_symlink(part_target, dir / "out" / "dest.mkv.part");
-    fs::create_symlink(dir / "out" / "victim-final", dir / "out" / "dest.mkv");
+    if (!testing::make_symlink(part_target, dir / "out" / "dest.mkv.part") ||
+        !testing::make_symlink(dir / "out" / "victim-final", dir / "out" / "dest.mkv"))
+      GTEST_SKIP() << "no symbolic links here";
 
     CopyResult result = CopyRunner().copy(dir / c.source, dir / "out" / "dest.mkv");
     EXPECT_EQ(result.success, c.copied) << result.error;
@@ -316,9 +320,9 @@ TEST(CopyService, SourceThatChangesWhileCopiedFails) {
        "source changed while it was copied: expected 5000 bytes, read 5001"},
       {"is rewritten",
        [](const fs::path& src) {
-         int fd = ::open(src.c_str(), O_WRONLY);
-         ::pwrite(fd, "!", 1, 4000);
-         ::close(fd);
+         std::fstream file(src, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(4000);
+         file.write("!", 1);
        },
        "source changed while it was copied: it was modified during the copy"},
   };
@@ -333,7 +337,7 @@ TEST(CopyService, SourceThatChangesWhileCopiedFails) {
     };
     std::string error;
     try {
-      copy_file_blocking({.src = dir / "src.mkv", .dest = dir / "dest.mkv", .total = 5000},
+      copy_file_blocking({.src = utf8(dir / "src.mkv"), .dest = utf8(dir / "dest.mkv"), .total = 5000},
                          change_once, {}, {.chunk_size = 1000, .progress_interval = {}});
     } catch (const std::exception& e) {
       error = e.what();
@@ -570,22 +574,22 @@ TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
   for (const fs::path& second : spellings) {
     SCOPED_TRACE(second);
     fs::remove(dir / "slow.mkv");
-    ASSERT_EQ(::mkfifo((dir / "slow.mkv").c_str(), 0600), 0);
+    testing::Fifo slow(dir / "slow.mkv");
+    if (!slow.made()) GTEST_SKIP() << "no FIFOs in folders here, to hold a copy on its thread";
     write_file(dir / "quick.mkv", "quick");
     asio::io_context loop;
     CopyService copies;
     std::vector<std::string> finished;
     auto copy = [&](fs::path src, fs::path dest, std::string name) -> asio::awaitable<void> {
-      CopyResult result = co_await copies.copy_file_with_progress(src, dest);
+      CopyResult result = co_await copies.copy_file_with_progress(utf8(src), utf8(dest));
       finished.push_back(name + (result.success ? " copied" : " failed"));
     };
     asio::co_spawn(loop, copy(dir / "slow.mkv", dir / "dest.mkv", "slow"), asio::detached);
     asio::co_spawn(loop, copy(dir / "quick.mkv", second, "quick"), asio::detached);
     std::thread feeder([&] {
-      int fd = ::open((dir / "slow.mkv").c_str(), O_WRONLY);  // waits for the copy to open it
+      slow.open_for_writing();  // waits for the copy to open it
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ::write(fd, "slow", 4);
-      ::close(fd);
+      slow.write_and_close("slow");
     });
     loop.run();
     feeder.join();
@@ -598,32 +602,33 @@ TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
 // waits, it never begins.
 TEST(CopyService, AbandonedCopyNeverBegins) {
   TempDir dir;
-  auto busy = [&](int i) { return dir / fmt::format("busy{}", i); };
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(::mkfifo(busy(i).c_str(), 0600), 0);
+  std::vector<testing::Fifo> busy;
+  for (int i = 0; i < 4; ++i) busy.emplace_back(dir / fmt::format("busy{}", i));
+  if (!busy[0].made()) GTEST_SKIP() << "no FIFOs in folders here, to hold the copy threads";
   write_file(dir / "waiting.mkv", "waiting");
   asio::io_context loop;
   {
     CopyService copies;
     for (int i = 0; i < 4; ++i)
-      asio::co_spawn(loop, copies.copy_file_with_progress(busy(i), busy(i).string() + ".out"),
+      asio::co_spawn(loop, copies.copy_file_with_progress(utf8(busy[i].path()), utf8(busy[i].path()) + ".out"),
                      asio::detached);
     std::promise<void> abandoned;
     auto give_up_waiting = [&]() -> asio::awaitable<void> {
       using namespace asio::experimental::awaitable_operators;
       asio::steady_timer soon(loop, std::chrono::milliseconds(50));
-      auto copy = copies.copy_file_with_progress(dir / "waiting.mkv", dir / "never.mkv");
+      auto copy = copies.copy_file_with_progress(utf8(dir / "waiting.mkv"), utf8(dir / "never.mkv"));
       co_await (std::move(copy) || soon.async_wait(asio::use_awaitable));
       abandoned.set_value();
     };
     asio::co_spawn(loop, give_up_waiting(), asio::detached);
     std::thread feeder([&] {
       abandoned.get_future().wait();
-      for (int i = 0; i < 4; ++i) ::close(::open(busy(i).c_str(), O_WRONLY));
+      for (testing::Fifo& fifo : busy) fifo.write_and_close("");
     });
     loop.run();
     feeder.join();
   }  // waits for the copy threads
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(fs::exists(busy(i).string() + ".out"));
+  for (const testing::Fifo& fifo : busy) EXPECT_TRUE(fs::exists(utf8(fifo.path()) + ".out"));
   EXPECT_FALSE(fs::exists(dir / "never.mkv"));
 }
 

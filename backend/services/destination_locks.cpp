@@ -1,5 +1,7 @@
 #include "services/destination_locks.hpp"
 
+#include "platform/utf8_paths.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -15,8 +17,9 @@ namespace {
 // Two spellings of one path share a lock.
 std::string lock_key(const std::string& dest) {
   std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(dest, ec);
-  return ec ? dest : absolute.lexically_normal().string();
+  std::filesystem::path absolute = std::filesystem::absolute(platform::path_from_utf8(dest), ec);
+  if (ec) return dest;
+  return platform::utf8_from_path(platform::fold_name_case(absolute.lexically_normal()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/file_copy.hpp"
 #include "platform/files.hpp"
+#include "platform/utf8_paths.hpp"
 #include "records/text_case.hpp"
 
 #include <fmt/format.h>
@@ -40,7 +41,7 @@ bool is_movie(const CopyItem& item) { return item.id.starts_with("movie-"); }
 
 std::optional<std::int64_t> size_of(const std::string& path) {
   try {
-    return platform::file_size(path);
+    return platform::file_size(platform::path_from_utf8(path));
   } catch (const std::filesystem::filesystem_error&) {
     return std::nullopt;
   }
@@ -80,10 +81,14 @@ std::string source_path(const CopyItem& item, const QueueStartRequest& request) 
                                              request.sonarr_local_prefix);
 }
 
+// Joined by the host's rules: on Windows a second part with a root of its
+// own keeps only the first part's drive, one with another drive replaces it,
+// and a bare drive such as "E:" takes no separator.
 std::string destination_path(const CopyItem& item, bool preserve_structure) {
-  std::filesystem::path dir(item.dest_dir);
-  if (preserve_structure) return (dir / item.relative_path).string();
-  return (dir / server_file_name(item.src_path)).string();
+  std::filesystem::path dir = platform::path_from_utf8(item.dest_dir);
+  std::string_view tail = preserve_structure ? std::string_view(item.relative_path)
+                                             : server_file_name(item.src_path);
+  return platform::utf8_from_path(dir / platform::path_from_utf8(tail));
 }
 
 std::string path_fault(const CopyItem& item) {

@@ -2,76 +2,16 @@
 
 #include "testing/temp_dir.hpp"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <stdexcept>
-#include <thread>
-
-extern char** environ;
-
 namespace trovella::testing {
 
-ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& args,
-                           const std::filesystem::path& output_prefix)
-    : output_prefix_(output_prefix) {
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string out = output_prefix.string() + ".out", err = output_prefix.string() + ".err";
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) throw std::runtime_error("cannot start " + program.string());
+std::filesystem::path output_path(const std::filesystem::path& output_prefix, const char* suffix) {
+  std::filesystem::path path = output_prefix;
+  path += suffix;
+  return path;
 }
 
-ChildProcess::~ChildProcess() {
-  if (!status_) {
-    ::kill(pid_, SIGKILL);
-    wait(std::chrono::seconds(10));
-  }
-}
+std::string ChildProcess::out() const { return read_file(output_path(output_prefix_, ".out")); }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!status_) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return status_;
-}
-
-std::optional<int> ChildProcess::stop() {
-  if (!status_) ::kill(pid_, SIGTERM);
-  return wait(std::chrono::seconds(10));
-}
-
-std::string ChildProcess::out() const { return read_file(output_prefix_.string() + ".out"); }
-std::string ChildProcess::err() const { return read_file(output_prefix_.string() + ".err"); }
-
-std::uint16_t free_port() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(
-      io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
+std::string ChildProcess::err() const { return read_file(output_path(output_prefix_, ".err")); }
 
 }  // namespace trovella::testing

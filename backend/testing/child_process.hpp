@@ -3,10 +3,9 @@
 #ifndef TROVELLA_TESTING_CHILD_PROCESS_HPP
 #define TROVELLA_TESTING_CHILD_PROCESS_HPP
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,24 +22,25 @@ class ChildProcess {
   // Kills the child if it still runs.
   ~ChildProcess();
 
-  pid_t pid() const { return pid_; }
   // The exit status once the child has ended (waiting at most `timeout`);
   // -signal when a signal ended it; nothing when it still runs.
   std::optional<int> wait(std::chrono::milliseconds timeout);
-  // SIGTERM, then the exit status.
+  // Asks the child to end as the system does (SIGTERM; on Windows Ctrl+Break
+  // to its process group), then the exit status.
   std::optional<int> stop();
 
   std::string out() const;
   std::string err() const;
 
  private:
-  pid_t pid_ = -1;
+  struct Process;  // the platform's handle on the child
+  std::unique_ptr<Process> process_;
   std::filesystem::path output_prefix_;
   std::optional<int> status_;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-std::uint16_t free_port();
+// `output_prefix` + `suffix`: where a child's output goes.
+std::filesystem::path output_path(const std::filesystem::path& output_prefix, const char* suffix);
 
 }  // namespace trovella::testing
 

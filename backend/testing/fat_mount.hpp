@@ -41,7 +41,9 @@ class FatMount {
   std::string why_not_;
 };
 
-const char* kind_name(FatMount::Kind kind);
+inline const char* kind_name(FatMount::Kind kind) {
+  return kind == FatMount::Kind::fat32 ? "FAT32" : "exFAT";
+}
 
 }  // namespace trovella::testing
 

@@ -6,7 +6,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <poll.h>
+#include <functional>
 
 namespace trovella::testing {
 
@@ -53,23 +53,26 @@ Answer HttpTestClient::post(std::string_view target, std::string body, Headers h
 
 std::string HttpTestClient::exchange_raw(std::string_view bytes, std::chrono::milliseconds timeout) {
   asio::write(socket_, asio::buffer(bytes));
-  return read_until({}, timeout);
+  return read_until("", timeout);
 }
 
 std::string HttpTestClient::read_until(std::string_view wanted, std::chrono::milliseconds timeout) {
   std::string received;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
   char chunk[65536];
-  while (wanted.empty() || received.find(wanted) == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd ready{socket_.native_handle(), POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-    boost::system::error_code ec;
-    std::size_t n = socket_.read_some(asio::buffer(chunk), ec);
-    if (ec) break;
-    received.append(chunk, n);
+  bool done = false;
+  std::function<void(boost::system::error_code, std::size_t)> on_read =
+      [&](boost::system::error_code ec, std::size_t n) {
+        received.append(chunk, n);
+        done = ec || (!wanted.empty() && received.find(wanted) != std::string::npos);
+        if (!done) socket_.async_read_some(asio::buffer(chunk), on_read);
+      };
+  socket_.async_read_some(asio::buffer(chunk), on_read);
+  io_.restart();
+  io_.run_for(timeout);
+  if (!done) {
+    socket_.cancel();
+    io_.restart();
+    io_.run();
   }
   return received;
 }
@@ -81,6 +84,13 @@ Answer get(std::uint16_t port, std::string_view target, Headers headers) {
 Answer post(std::uint16_t port, std::string_view target, std::string body,
                     Headers headers) {
   return HttpTestClient(port).post(target, std::move(body), headers);
+}
+
+std::uint16_t free_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(
+      io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
 }
 
 }  // namespace trovella::testing

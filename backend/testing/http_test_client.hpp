@@ -49,6 +49,9 @@ class HttpTestClient {
   boost::beast::flat_buffer buffer_;
 };
 
+// A TCP port on 127.0.0.1 that was free a moment ago.
+std::uint16_t free_port();
+
 // One request on a connection of its own.
 Answer get(std::uint16_t port, std::string_view target, Headers headers = {});
 Answer post(std::uint16_t port, std::string_view target, std::string body,

@@ -1,19 +1,29 @@
 #include "testing/temp_dir.hpp"
 
 #include "platform/files.hpp"
+#include "platform/utf8_paths.hpp"
+
+#include <fmt/format.h>
 
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
-
-#include <stdlib.h>
 
 namespace trovella::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "trovella-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / fmt::format("trovella-test-{:08x}", random());
+    // False when the name is taken.
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -25,13 +35,19 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path TempDir::operator/(std::string_view name) const {
+  return path_ / platform::path_from_utf8(name);
+}
+
 void write_file(const std::filesystem::path& path, std::string_view content) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out) throw std::runtime_error("cannot write " + platform::utf8_from_path(path));
 }
 
 std::string read_file(const std::filesystem::path& path) { return platform::read_file(path); }
+
+std::string utf8(const std::filesystem::path& path) { return platform::utf8_from_path(path); }
 
 }  // namespace trovella::testing

@@ -16,7 +16,8 @@ class TempDir {
   ~TempDir();
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  // `name` is UTF-8 text.
+  std::filesystem::path operator/(std::string_view name) const;
 
  private:
   std::filesystem::path path_;
@@ -25,6 +26,9 @@ class TempDir {
 // Writes `content` to `path`, creating its folders.
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string read_file(const std::filesystem::path& path);
+
+// A path as the backend's text (UTF-8), for requests and expectations.
+std::string utf8(const std::filesystem::path& path);
 
 }  // namespace trovella::testing
 

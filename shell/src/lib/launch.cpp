@@ -16,7 +16,7 @@ namespace trovella::shell {
 std::filesystem::path default_extraction_dir() {
   if (const char* dir = std::getenv("TROVELLA_BACKEND_DIR"); dir && *dir)
     return std::filesystem::absolute(dir);
-  return trovella::platform::user_cache_dir() / "trvl-backend";
+  return trovella::platform::backend_extraction_dir();
 }
 
 void run_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }

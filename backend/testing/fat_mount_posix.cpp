@@ -25,10 +25,6 @@ std::filesystem::path find_tool(const std::string& tool) {
 
 }  // namespace
 
-const char* kind_name(FatMount::Kind kind) {
-  return kind == FatMount::Kind::fat32 ? "FAT32" : "exFAT";
-}
-
 FatMount::FatMount(Kind kind, std::filesystem::path at, std::size_t size_bytes)
     : path_(std::move(at)), image_(path_.string() + ".img") {
   std::filesystem::create_directories(path_);

@@ -1,0 +1,70 @@
+#include "platform/files.hpp"
+
+#include "platform/windows_handle.hpp"
+
+#include <atomic>
+
+namespace trovella::platform {
+
+using windows::Handle;
+using windows::throw_last_error;
+
+const std::string_view kLineEnd = "\r\n";
+
+// Windows has no executable bit: a program is any file whose name ends in
+// .exe, and a new file is its owner's alone through its folder's rights.
+void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           AtomicWrite how) {
+  // A name no other writer uses at the same time: this process and a counter.
+  static std::atomic<unsigned> counter = 0;
+  std::filesystem::path temp = path;
+  temp += L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
+  Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) throw_last_error("cannot create", temp);
+  try {
+    windows::write_all(file.get(), content, temp);
+    if (how.durable && !::FlushFileBuffers(file.get())) throw_last_error("cannot flush", temp);
+    if (!file.close()) throw_last_error("cannot close", temp);
+    DWORD move = MOVEFILE_REPLACE_EXISTING | (how.durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExW(temp.c_str(), path.c_str(), move))
+      throw_last_error("cannot replace", path);
+  } catch (...) {
+    file.close();
+    ::DeleteFileW(temp.c_str());
+    throw;
+  }
+}
+
+std::int64_t file_size(const std::filesystem::path& path) {
+  // Through the handle, so that a link gives the size of what it leads to.
+  Handle file(windows::open_for_reading(path, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!file.valid()) {
+    // A file opened by another program without sharing still has its size
+    // in its folder's entry.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetLastError() == ERROR_SHARING_VIOLATION &&
+        ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+      return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    throw_last_error("cannot read the size of", path);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.get(), &info)) throw_last_error("cannot read the size of", path);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
+  return (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  Handle file(windows::open_for_reading(path));
+  if (!file.valid()) throw_last_error("cannot open", path);
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) throw_last_error("cannot read", path);
+    if (n == 0) return content;
+    content.append(buffer, n);
+  }
+}
+
+}  // namespace trovella::platform

@@ -1,0 +1,51 @@
+#include "platform/paths.hpp"
+
+#include "platform/windows_handle.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace trovella::platform {
+
+namespace {
+
+// The value of an environment variable; empty when it is not set.
+std::wstring environment_variable(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);
+  }
+}
+
+}  // namespace
+
+std::filesystem::path executable_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) windows::throw_last_error("cannot find the executable", {});
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::filesystem::path backend_extraction_dir() {
+  std::wstring temp = environment_variable(L"TEMP");
+  if (temp.empty()) {
+    temp.resize(MAX_PATH + 1);
+    DWORD length = ::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+    if (length == 0 || length > temp.size()) throw std::runtime_error("cannot find the temporary folder");
+    temp.resize(length);
+  }
+  return std::filesystem::path(temp) / L"trvl-backend";
+}
+
+}  // namespace trovella::platform

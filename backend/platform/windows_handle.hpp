@@ -1,0 +1,59 @@
+// Helpers shared by the Windows implementations of the platform layer.
+#ifndef TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
+#define TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace trovella::platform::windows {
+
+// The failure that GetLastError() names, with the file it concerns.
+[[noreturn]] inline void throw_last_error(const std::string& what, const std::filesystem::path& path) {
+  throw std::filesystem::filesystem_error(
+      what, path, std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+}
+
+// Owns a handle of the kernel; closes it on every path.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&&) = delete;
+  ~Handle() { close(); }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  // Closes now so that a failing close is seen; false when it failed.
+  bool close() {
+    if (!valid()) return true;
+    return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+inline void write_all(HANDLE file, std::string_view content, const std::filesystem::path& path) {
+  while (!content.empty()) {
+    DWORD written = 0;
+    auto piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+    if (!::WriteFile(file, content.data(), piece, &written, nullptr))
+      throw_last_error("cannot write", path);
+    content.remove_prefix(written);
+  }
+}
+
+// A file opened for reading, links followed; sharing with writers and
+// deleters so that nobody is locked out while we read.
+inline HANDLE open_for_reading(const std::filesystem::path& path, DWORD flags = 0) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+}  // namespace trovella::platform::windows
+
+#endif
