@@ -15,7 +15,7 @@ using testing::TempDir;
 
 TEST(ConfigStoreWindows, SaveWhileTheFileIsHeldOpenKeepsTheEarlierFile) {
   TempDir dir;
-  ConfigStore store(dir / "config.json", SecretBox({}));
+  ConfigStore store(dir / "config.json", SecretBox(std::filesystem::path()));
   AppConfig config;
   config.plex.host = "earlier";
   store.save_config(config);

@@ -13,6 +13,7 @@
 #include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <thread>

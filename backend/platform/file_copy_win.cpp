@@ -3,6 +3,7 @@
 #include "platform/windows_handle.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace trovella::platform {
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
 #include <dpapi.h>
 
 #include <limits>
