@@ -10,7 +10,6 @@
 #include "testing/temp_dir.hpp"
 
 #include <boost/json.hpp>
-#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,12 +35,6 @@ std::string windows_path(const fs::path& path) {
   std::string text = "Z:" + path.string();
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;
-}
-
-std::string with_path(std::string_view route, std::string_view path) {
-  boost::urls::url target(route);
-  target.params().append({"path", path});
-  return std::string(target.buffer());
 }
 
 // The program sits in a folder with accented and non-Latin letters, like a
@@ -222,7 +215,8 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
   json::value again = json::parse(post("/api/queue/check", request).body());
   EXPECT_EQ(again.at("skipped_count"), 3) << again;
 
-  auto scan = get(with_path("/api/storage/scan", std::string(storage.at("movies_path").as_string())));
+  std::string movies_path(storage.at("movies_path").as_string());
+  auto scan = get(testing::with_query("/api/storage/scan", "path", movies_path));
   json::value scanned = json::parse(scan.body());
   EXPECT_EQ(scanned.at("fileCount"), 3) << scan.body();
   std::string relative(scanned.at("files").at(0).at("relativePath").as_string());
@@ -231,12 +225,12 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
 
 TEST_F(BackendUnderWine, DiskFiguresByTheDriveOfAPath) {
   std::string missing_folder = windows_path(drive() / "Neuer Ordner" / "tiefer");
-  auto disk = get(with_path("/api/storage/disk", missing_folder));
+  auto disk = get(testing::with_query("/api/storage/disk", "path", missing_folder));
   ASSERT_EQ(disk.result_int(), 200) << disk.body();
   json::value figures = json::parse(disk.body());
   EXPECT_EQ(figures.at("path"), json::value(missing_folder));
   EXPECT_GT(figures.at("totalBytes").as_int64(), 0);
-  auto nowhere = get(with_path("/api/storage/disk", "Q:\\Films"));
+  auto nowhere = get(testing::with_query("/api/storage/disk", "path", "Q:\\Films"));
   EXPECT_EQ(nowhere.result_int(), 404) << nowhere.body();
   EXPECT_EQ(json::parse(nowhere.body()).at("detail"), "Path not found: Q:\\Films");
 }

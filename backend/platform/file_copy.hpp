@@ -110,7 +110,11 @@ class PartFileWriter {
   // Removes the file when the writer goes, even with a source recorded.
   void discard();
 
-  static std::filesystem::path part_path(const std::filesystem::path& dest);
+  static std::filesystem::path part_path(const std::filesystem::path& dest) {
+    std::filesystem::path part = dest;
+    part += ".part";
+    return part;
+  }
 
  private:
   struct Handle;

@@ -312,12 +312,6 @@ struct PartFileWriter::Handle {
   }
 };
 
-std::filesystem::path PartFileWriter::part_path(const std::filesystem::path& dest) {
-  std::filesystem::path part = dest;
-  part += ".part";
-  return part;
-}
-
 PartFileWriter::PartFileWriter(const std::filesystem::path& dest,
                                const std::optional<FileIdentity>& source)
     : handle_(new Handle{.dest = dest, .part = part_path(dest), .source = source}) {

@@ -78,12 +78,6 @@ struct PartFileWriter::Handle {
   bool committed = false;
 };
 
-std::filesystem::path PartFileWriter::part_path(const std::filesystem::path& dest) {
-  std::filesystem::path part = dest;
-  part += ".part";
-  return part;
-}
-
 PartFileWriter::PartFileWriter(const std::filesystem::path& dest) {
   std::filesystem::path part = part_path(dest);
   windows::Handle file = create_part_file(part, dest);

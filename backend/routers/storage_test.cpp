@@ -6,7 +6,6 @@
 #include "testing/tmpfs_mount.hpp"
 
 #include <boost/json.hpp>
-#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -24,15 +23,9 @@ using testing::write_file;
 // The platform's separator in scan answers.
 constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
 
-std::string with_path(std::string_view route, std::string_view path) {
-  boost::urls::url target(route);
-  target.params().append({"path", path});
-  return std::string(target.buffer());
-}
-
 json::value get_json(const TestBackend& backend, std::string_view route, std::string_view path,
                      int status = 200) {
-  auto response = testing::get(backend.port(), with_path(route, path));
+  auto response = testing::get(backend.port(), testing::with_query(route, "path", path));
   EXPECT_EQ(response.result_int(), status) << path << ": " << response.body();
   return json::parse(response.body());
 }
@@ -78,7 +71,8 @@ TEST(StorageScan, FollowsLinksToFiles) {
   EXPECT_EQ(scan.at("totalBytes"), 6);
 
   testing::make_symlink(dir / "TV" / "gone.mkv", dir / "TV" / "dangling.mkv");
-  auto response = testing::get(backend.port(), with_path("/api/storage/scan", utf8(dir / "TV")));
+  auto response =
+      testing::get(backend.port(), testing::with_query("/api/storage/scan", "path", utf8(dir / "TV")));
   EXPECT_EQ(response.result_int(), 500);
 }
 

@@ -5,6 +5,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/url/url.hpp>
 
 #include <functional>
 
@@ -84,6 +85,12 @@ Answer get(std::uint16_t port, std::string_view target, Headers headers) {
 Answer post(std::uint16_t port, std::string_view target, std::string body,
                     Headers headers) {
   return HttpTestClient(port).post(target, std::move(body), headers);
+}
+
+std::string with_query(std::string_view route, std::string_view name, std::string_view value) {
+  boost::urls::url target(route);
+  target.params().append({name, value});
+  return std::string(target.buffer());
 }
 
 std::uint16_t free_port() {

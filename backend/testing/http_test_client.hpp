@@ -49,6 +49,9 @@ class HttpTestClient {
   boost::beast::flat_buffer buffer_;
 };
 
+// `route` with the query parameter `name`=`value`, percent-encoded.
+std::string with_query(std::string_view route, std::string_view name, std::string_view value);
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 std::uint16_t free_port();
 
