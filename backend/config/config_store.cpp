@@ -32,8 +32,9 @@ AppConfig ConfigStore::load_config() {
   std::string text = platform::read_file(config_path_);
   boost::system::error_code ec;
   boost::json::value document = boost::json::parse(text, ec);
-  if (ec) throw ConfigError(platform::utf8_from_path(config_path_) + " is not valid JSON: " + ec.message());
-  if (!document.is_object()) throw ConfigError(platform::utf8_from_path(config_path_) + " does not hold an object");
+  const std::string name = platform::utf8_from_path(config_path_);
+  if (ec) throw ConfigError(name + " is not valid JSON: " + ec.message());
+  if (!document.is_object()) throw ConfigError(name + " does not hold an object");
 
   AppConfig config;
   try {
@@ -48,7 +49,7 @@ AppConfig ConfigStore::load_config() {
                                                                  : boost::json::serialize(part));
       reasons += "; " + where + ": " + problem.msg;
     }
-    throw ConfigError(platform::utf8_from_path(config_path_) + " holds invalid settings" + reasons);
+    throw ConfigError(name + " holds invalid settings" + reasons);
   }
   for_each_secret(config, [&](std::string_view field, std::string& value) {
     if (auto secret = secrets_.reveal(value)) {
