@@ -235,9 +235,9 @@ TEST_F(BackendUnderWine, DiskFiguresByTheDriveOfAPath) {
   EXPECT_EQ(json::parse(nowhere.body()).at("detail"), "Path not found: Q:\\Films");
 }
 
-// Last: it stops the backend. Ctrl+C reaches it as SIGINT reaches Wine.
-TEST_F(BackendUnderWine, StopsCleanlyWhenAsked) {
-  EXPECT_EQ(shared_->backend->stop(), 0) << shared_->backend->err();
+// Last: it stops the backend. Wine turns SIGINT into the console's Ctrl+C.
+TEST_F(BackendUnderWine, StopsCleanlyOnCtrlC) {
+  EXPECT_EQ(shared_->backend->interrupt(), 0) << shared_->backend->err();
   shared_->up = false;
 }
 

@@ -28,6 +28,9 @@ class ChildProcess {
   // Asks the child to end as the system does (SIGTERM; on Windows Ctrl+Break
   // to its process group), then the exit status.
   std::optional<int> stop();
+  // The same as Ctrl+C in a terminal does (SIGINT; on Windows Ctrl+Break to
+  // its process group, the nearest a program can send to one other process).
+  std::optional<int> interrupt();
 
   std::string out() const;
   std::string err() const;

@@ -65,4 +65,9 @@ std::optional<int> ChildProcess::stop() {
   return wait(std::chrono::seconds(10));
 }
 
+std::optional<int> ChildProcess::interrupt() {
+  if (!status_) ::kill(process_->pid, SIGINT);
+  return wait(std::chrono::seconds(10));
+}
+
 }  // namespace trovella::testing

@@ -89,4 +89,6 @@ std::optional<int> ChildProcess::stop() {
   return wait(std::chrono::seconds(10));
 }
 
+std::optional<int> ChildProcess::interrupt() { return stop(); }
+
 }  // namespace trovella::testing
