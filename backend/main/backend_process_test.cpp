@@ -2,6 +2,7 @@
 #include "platform/files.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -78,13 +79,17 @@ TEST_F(BackendProcess, ServesOnTheGivenPortAndLogsItsStart) {
   if (TROVELLA_UI_EMBEDDED) {
     EXPECT_EQ(testing::get(port, "/").result_int(), 200) << "the embedded UI is served";
   }
-  EXPECT_EQ(backend.stop(), 0);
-
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(std::regex_match(
       lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[INFO\] main: Starting Trovella backend)")))
       << lines[0];
+
+  std::optional<int> status = backend.stop();
+  if (testing::kWindows && !status)
+    GTEST_SKIP() << "Wine sends no console event to another process: backend_wine_tests stops "
+                    "backend.exe with Ctrl+C instead";
+  EXPECT_EQ(status, 0);
   EXPECT_NE(backend.out().find("\"GET /api/health HTTP/1.1\" 200"), std::string::npos)
       << "access lines go to standard output, not to the log";
 }

@@ -26,7 +26,8 @@ class ChildProcess {
   // -signal when a signal ended it; nothing when it still runs.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   // Asks the child to end as the system does (SIGTERM; on Windows Ctrl+Break
-  // to its process group), then the exit status.
+  // to its process group), then the exit status; nothing when it could not
+  // be asked or did not end.
   std::optional<int> stop();
   // The same as Ctrl+C in a terminal does (SIGINT; on Windows Ctrl+Break to
   // its process group, the nearest a program can send to one other process).

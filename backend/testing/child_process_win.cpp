@@ -84,8 +84,11 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
   return status_;
 }
 
+// Without a console of its own to share (as under Wine), the event cannot be
+// sent: then nothing, and the child runs on.
 std::optional<int> ChildProcess::stop() {
-  if (!status_) ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process_->info.dwProcessId);
+  if (!status_ && !::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process_->info.dwProcessId))
+    return std::nullopt;
   return wait(std::chrono::seconds(10));
 }
 
