@@ -3,6 +3,7 @@
 #include "http/response_stream.hpp"
 #include "log/log.hpp"
 #include "platform/peer_owner.hpp"
+#include "platform/listening_socket.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -83,7 +84,7 @@ std::uint16_t Server::listen(std::uint16_t port) {
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   acceptor_.emplace(loop_);
   acceptor_->open(endpoint.protocol());
-  acceptor_->set_option(asio::socket_base::reuse_address(true));
+  platform::claim_port_for(*acceptor_);
   acceptor_->bind(endpoint);
   acceptor_->listen(asio::socket_base::max_listen_connections);
   std::uint16_t bound = acceptor_->local_endpoint().port();
