@@ -1,7 +1,7 @@
 #include "http/http_client.hpp"
 
 #include "sample_servers/sample_server.hpp"
-#include "testing/child_process.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/run_coroutine.hpp"
 #include "testing/test_backend.hpp"
 

@@ -1,6 +1,6 @@
 #include "routers/shows.hpp"
 
-#include "testing/child_process.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/sample_backend.hpp"
 
 #include <boost/json.hpp>

@@ -1,7 +1,7 @@
 #include "services/plex_client.hpp"
 
 #include "sample_servers/sample_servers.hpp"
-#include "testing/child_process.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/run_coroutine.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "records/record_writer.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "services/answer_reader.hpp"
-#include "testing/child_process.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/run_coroutine.hpp"
 
 #include <boost/json.hpp>

@@ -1,6 +1,6 @@
 #include "lib/health_probe.hpp"
 
-#include "testing/child_process.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/status_server.hpp"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "lib/page_scripts.hpp"
 #include "lib/window_destroyed.hpp"
 #include "testing/child_process.hpp"
+#include "testing/http_test_client.hpp"
 #include "testing/recording_application.hpp"
 #include "testing/status_server.hpp"
 #include "testing/temp_dir.hpp"
