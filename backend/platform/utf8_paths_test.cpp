@@ -20,7 +20,7 @@ TEST(Utf8Paths, NamesReachTheFileSystemAndComeBack) {
     std::filesystem::path path = path_from_utf8(text);
     testing::write_file(path, "abc");
     EXPECT_EQ(utf8_from_path(path), text);
-    EXPECT_EQ(file_size(path), 3);
+    EXPECT_EQ(platform::file_size(path), 3);
     bool listed = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       listed |= utf8_from_path(entry.path().filename()) == name;

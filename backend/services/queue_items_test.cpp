@@ -99,8 +99,9 @@ constexpr DestinationCase kWindowsDestinations[] = {
 };
 
 TEST(DestinationPath, Table) {
-  for (const DestinationCase& c : testing::kWindows ? std::span(kWindowsDestinations)
-                                                    : std::span(kPosixDestinations)) {
+  using Cases = std::span<const DestinationCase>;
+  for (const DestinationCase& c : testing::kWindows ? Cases(kWindowsDestinations)
+                                                    : Cases(kPosixDestinations)) {
     CopyItem item{"ep-1", "label", std::string(c.src_path), std::string(c.dest_dir),
                   std::string(c.relative_path)};
     EXPECT_EQ(destination_path(item, c.preserve_structure), c.expected)
