@@ -144,7 +144,11 @@ TEST_F(BackendUnderWine, MediaRoutesAgainstTheSampleServers) {
 
   auto shows = get("/api/shows?refresh=true");
   ASSERT_EQ(shows.result_int(), 200) << shows.body();
-  EXPECT_EQ(json::parse(shows.body()).as_array().size(), library.series.size());
+  std::size_t listed = std::count_if(library.series.begin(), library.series.end(), [](const auto& series) {
+    return std::any_of(series.seasons.begin(), series.seasons.end(),
+                       [&](int season) { return season > 0 && series.file_count(season) > 0; });
+  });
+  EXPECT_EQ(json::parse(shows.body()).as_array().size(), listed) << "series with episodes on disk";
   const sample::SampleSeries& series = library.series.front();
   auto episodes = get("/api/shows/" + std::to_string(series.id) + "/episodes");
   ASSERT_EQ(episodes.result_int(), 200) << episodes.body();

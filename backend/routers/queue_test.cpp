@@ -289,11 +289,13 @@ TEST(QueueRoutes, NulInAPathFailsOnlyThatItem) {
   write_file(out / "a.mkv", "earlier!");  // the same size as the source
   using namespace std::string_literals;
   json::array items{
-      item("ep-1", "Src", (dir / "a.mkv").string() + "\0.x"s, out, "a.mkv"),
-      item("ep-2", "Dir", dir / "a.mkv", out.string() + "/a.mkv\0"s, "x"),
+      item("ep-1", "Src", dir / "a.mkv", out, "a.mkv"),
+      item("ep-2", "Dir", dir / "a.mkv", out, "x"),
       item("ep-3", "Rel", dir / "a.mkv", out, "a.mkv\0"s),
       item("ep-4", "Fine", dir / "a.mkv", out, "b.mkv"),
   };
+  items[0].as_object()["src_path"] = utf8(dir / "a.mkv") + "\0.x"s;
+  items[1].as_object()["dest_dir"] = utf8(out) + "/a.mkv\0"s;
   auto check = testing::post(backend.port(), "/api/queue/check", queue_body(items));
   EXPECT_EQ(check.body(), R"({"needed_bytes":8,"skipped_bytes":0,"skipped_count":0,)"
                           R"("item_exists":{"ep-1":false,"ep-2":false,"ep-3":false,"ep-4":false}})");
@@ -309,13 +311,13 @@ TEST(QueueRoutes, NulInAPathFailsOnlyThatItem) {
                                                 "Cannot copy Rel: embedded null byte in relative_path"}));
   EXPECT_EQ(testing::read_file(out / "a.mkv"), "earlier!");
   std::vector<std::string> written;
-  for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(out)) written.push_back(utf8(entry.path().filename()));
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"a.mkv", "b.mkv"}));
 
   auto lines = queue_lines(log);
-  EXPECT_EQ(lines.at(3), "[INFO] [Src] src_raw='" + (dir / "a.mkv").string() + "\\x00.x' -> src='" +
-                             (dir / "a.mkv").string() + "\\x00.x' -> dest='" + (out / "a.mkv").string() + "'");
+  EXPECT_EQ(lines.at(3), "[INFO] [Src] src_raw='" + utf8(dir / "a.mkv") + "\\x00.x' -> src='" +
+                             utf8(dir / "a.mkv") + "\\x00.x' -> dest='" + utf8(out / "a.mkv") + "'");
 }
 
 TEST(QueueStart, LargeFileReportsProgressInOrder) {

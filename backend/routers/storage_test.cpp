@@ -111,6 +111,10 @@ TEST(StorageLibrary, SeriesSortIgnoringLetterCase) {
   std::vector<std::string> names;
   for (const auto& show : library.at("shows").as_array())
     names.emplace_back(show.at("name").as_string());
+  if (testing::kWindows) {
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Zulu"})) << "alpha is Alpha there";
+    return;
+  }
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2), (std::set<std::string>{"Alpha", "alpha"}));
   EXPECT_EQ(names[2], "beta");

@@ -208,10 +208,10 @@ TEST(CopyService, SkipsOnlyAnEqualSizeWithSkipOn) {
 TEST(CopyService, MissingSourceIsAFailedResult) {
   TempDir dir;
   CopyRunner runner;
-  std::string src = utf8(dir / "nope" / "a.mkv");
+  fs::path src = dir / "nope" / "a.mkv";
   CopyResult result = runner.copy(src, dir / "dest" / "a.mkv");
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(result.error, "Source file not found: " + src);
+  EXPECT_EQ(result.error, "Source file not found: " + utf8(src));
   EXPECT_FALSE(fs::exists(dir / "dest")) << "nothing is created for a missing source";
   EXPECT_TRUE(runner.reports.empty());
 }
@@ -296,12 +296,8 @@ TEST(CopyService, LinksAtBothNamesAreNeverFollowed) {
     EXPECT_EQ(read_file(dir / "out" / "victim-final"), "not yours either");
     EXPECT_FALSE(fs::exists(dir / "out" / "created-through"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out" / "dest.mkv.part")));
-    if (c.copied) {
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out" / "dest.mkv")));
-      EXPECT_TRUE(read_file(dir / "out" / "dest.mkv") == pattern(300'000));
-    } else {
-      EXPECT_TRUE(fs::is_symlink(dir / "out" / "dest.mkv")) << "a failed copy leaves the final name";
-    }
+    EXPECT_NE(testing::is_link(dir / "out" / "dest.mkv"), c.copied) << "a failed copy leaves the final name";
+    if (c.copied) EXPECT_TRUE(read_file(dir / "out" / "dest.mkv") == pattern(300'000));
   }
 }
 

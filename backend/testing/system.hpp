@@ -22,6 +22,10 @@ std::string os_failure(int code);
 // (Wine has none), and the test then skips.
 bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Whether `path` itself is a symbolic link (std::filesystem cannot tell on
+// Windows, where it follows links).
+bool is_link(const std::filesystem::path& path);
+
 }  // namespace trovella::testing
 
 #endif

@@ -8,4 +8,6 @@ bool make_symlink(const std::filesystem::path& target, const std::filesystem::pa
   return !ec;
 }
 
+bool is_link(const std::filesystem::path& path) { return std::filesystem::is_symlink(path); }
+
 }  // namespace trovella::testing

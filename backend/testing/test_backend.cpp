@@ -37,7 +37,11 @@ class LogCapture::Sink final : public spdlog::sinks::base_sink<std::mutex> {
     std::lock_guard lock(mutex_);
     std::vector<std::string> result;
     std::istringstream in(text_);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
+    // Without their line ends, "\r\n" on Windows.
+    for (std::string line; std::getline(in, line);) {
+      if (line.ends_with('\r')) line.pop_back();
+      result.push_back(line);
+    }
     return result;
   }
 
