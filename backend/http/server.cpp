@@ -2,8 +2,8 @@
 
 #include "http/response_stream.hpp"
 #include "log/log.hpp"
-#include "platform/peer_owner.hpp"
 #include "platform/listening_socket.hpp"
+#include "platform/peer_owner.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
