@@ -9,11 +9,13 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <future>
@@ -286,6 +288,9 @@ TEST_F(ServerTest, EchoedInputsAreUtf8AndPlainNumbers) {
   }
 }
 
+// Acting as another user takes fork and setuid. On Windows every other test
+// shows that the user's own programs are served.
+#ifndef _WIN32
 // Sends `request` to 127.0.0.1:`port` from a process running as `uid` and
 // returns what comes back until the server closes the connection.
 std::string exchange_as_user(uid_t uid, std::uint16_t port, const std::string& request) {
@@ -344,6 +349,7 @@ TEST_F(ServerTest, ProgramsOfOtherUsersAreRefused) {
   bhttp::read(dual_stack, buffer, reply);
   EXPECT_EQ(reply.result_int(), 200);
 }
+#endif
 
 TEST_F(ServerTest, Preflight) {
   auto preflight = [&](std::string_view origin) {

@@ -1,4 +1,5 @@
 // The backend executable as the shell starts it.
+#include "platform/file_copy.hpp"
 #include "platform/files.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
@@ -11,8 +12,9 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -131,6 +133,8 @@ TEST_F(BackendProcess, ExitStatuses) {
   EXPECT_EQ(log_lines().size(), 3u) << "every start adds its line, even a failed one; nothing is removed";
 }
 
+// Limits of open files are Linux's.
+#ifndef _WIN32
 // The soft and hard limits of open files of a process.
 std::pair<std::uint64_t, std::uint64_t> open_file_limits(pid_t pid) {
   std::istringstream limits(testing::read_file("/proc/" + std::to_string(pid) + "/limits"));
@@ -175,6 +179,7 @@ TEST_F(BackendProcess, ServesNewClientsWhenDescriptorsRunOut) {
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_TRUE(answer.ends_with(R"({"status":"ok"})")) << answer;
 }
+#endif
 
 // Killed in the middle of a copy (the window closed, the machine gone down),
 // the backend leaves the ".part" with its source recorded: the next backend's
@@ -191,11 +196,11 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   }
   testing::write_file(dir / "src.mkv", content);
   const auto total = static_cast<std::int64_t>(content.size());
-  boost::json::object item{{"id", "movie-1"}, {"label", "Film"}, {"src_path", (dir / "src.mkv").string()},
-                           {"dest_dir", (dir / "out").string()}, {"relative_path", "Film/film.mkv"}};
+  boost::json::object item{{"id", "movie-1"}, {"label", "Film"}, {"src_path", testing::utf8(dir / "src.mkv")},
+                           {"dest_dir", testing::utf8(dir / "out")}, {"relative_path", "Film/film.mkv"}};
   std::string body = boost::json::serialize(boost::json::object{{"items", boost::json::array{item}}});
   const std::filesystem::path dest = dir / "out" / "Film" / "film.mkv";
-  const std::filesystem::path part = dest.string() + ".part";
+  const std::filesystem::path part = platform::PartFileWriter::part_path(dest);
 
   std::uint16_t port = testing::free_port();
   // On a quick machine the whole copy can finish within the pause before the
@@ -212,8 +217,7 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
     boost::asio::write(client.socket(), boost::asio::buffer(request));
     client.read_until(R"({"type": "progress")");
     std::this_thread::sleep_for(pause);
-    ::kill(backend.pid(), SIGKILL);
-    EXPECT_EQ(backend.wait(std::chrono::seconds(10)), -SIGKILL);
+    EXPECT_TRUE(backend.kill());
   }
   ASSERT_TRUE(std::filesystem::exists(part)) << "every copy ended before its kill";
   ASSERT_FALSE(std::filesystem::exists(dest));

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace trovella::testing {
 
 class ChildProcess {
@@ -32,6 +36,13 @@ class ChildProcess {
   // The same as Ctrl+C in a terminal does (SIGINT; on Windows Ctrl+Break to
   // its process group, the nearest a program can send to one other process).
   std::optional<int> interrupt();
+  // Ends the child at once, as a crash would (SIGKILL; on Windows
+  // TerminateProcess), then the exit status.
+  std::optional<int> kill();
+#ifndef _WIN32
+  // For tests that look the child up in /proc.
+  pid_t pid() const;
+#endif
 
   std::string out() const;
   std::string err() const;

@@ -39,12 +39,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   if (failed) throw std::runtime_error("cannot start " + program.string());
 }
 
-ChildProcess::~ChildProcess() {
-  if (!status_) {
-    ::kill(process_->pid, SIGKILL);
-    wait(std::chrono::seconds(10));
-  }
-}
+ChildProcess::~ChildProcess() { kill(); }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -69,5 +64,12 @@ std::optional<int> ChildProcess::interrupt() {
   if (!status_) ::kill(process_->pid, SIGINT);
   return wait(std::chrono::seconds(10));
 }
+
+std::optional<int> ChildProcess::kill() {
+  if (!status_) ::kill(process_->pid, SIGKILL);
+  return wait(std::chrono::seconds(10));
+}
+
+pid_t ChildProcess::pid() const { return process_->pid; }
 
 }  // namespace trovella::testing

@@ -67,12 +67,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     throw std::runtime_error("cannot start " + platform::utf8_from_path(program));
 }
 
-ChildProcess::~ChildProcess() {
-  if (!status_) {
-    ::TerminateProcess(process_->info.hProcess, 1);
-    wait(std::chrono::seconds(10));
-  }
-}
+ChildProcess::~ChildProcess() { kill(); }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
   if (status_) return status_;
@@ -93,5 +88,10 @@ std::optional<int> ChildProcess::stop() {
 }
 
 std::optional<int> ChildProcess::interrupt() { return stop(); }
+
+std::optional<int> ChildProcess::kill() {
+  if (!status_) ::TerminateProcess(process_->info.hProcess, 1);
+  return wait(std::chrono::seconds(10));
+}
 
 }  // namespace trovella::testing
