@@ -38,8 +38,8 @@ std::string queue_body(const TempDir& dir, const std::filesystem::path& dest) {
     std::string name = fmt::format("film-{}.mkv", file);
     items.push_back(json::object{{"id", fmt::format("movie-{}", file)},
                                  {"label", name},
-                                 {"src_path", (dir / name).string()},
-                                 {"dest_dir", dest.string()},
+                                 {"src_path", testing::utf8(dir / name)},
+                                 {"dest_dir", testing::utf8(dest)},
                                  {"relative_path", name}});
   }
   return json::serialize(json::object{{"items", items}, {"skip_existing", false}});
@@ -119,7 +119,7 @@ TEST(ConcurrentLoad, CopyRunsAndMediaRequestsAtOnce) {
         EXPECT_EQ(testing::get(port, "/api/settings").body(), settings_text);
         auto check = testing::post(port, "/api/queue/check", queue_body(dir, destination(0)));
         EXPECT_EQ(check.result_int(), 200) << check.body();
-        auto scan = testing::get(port, "/api/storage/scan?path=" + dir.path().string());
+        auto scan = testing::get(port, testing::with_query("/api/storage/scan", "path", testing::utf8(dir.path())));
         EXPECT_EQ(scan.result_int(), 200) << scan.body();
       }
     });

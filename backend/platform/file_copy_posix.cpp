@@ -2,13 +2,13 @@
 
 #include "platform/posix_fd.hpp"
 #include "platform/posix_folder_flushes.hpp"
+#include "platform/source_record.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace trovella::platform {
@@ -36,7 +36,6 @@ constexpr off_t kFetchPiece = 1024 * 1024;
 
 // Where the source's identity is kept with a partial copy.
 constexpr const char* kSourceAttribute = "user.trovella.source";
-constexpr std::string_view kRecordPrefix = "trovella-part 1 ";
 
 struct stat status_of(int fd, const std::filesystem::path& path) {
   struct stat status {};
@@ -48,23 +47,6 @@ FileIdentity identity_of(const struct stat& status) {
   return {.size = static_cast<std::int64_t>(status.st_size),
           .modified_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
                          status.st_mtim.tv_nsec};
-}
-
-std::string record_text(const FileIdentity& source) {
-  return std::string(kRecordPrefix) + std::to_string(source.size) + " " +
-         std::to_string(source.modified_ns);
-}
-
-std::optional<FileIdentity> parse_record(std::string_view text) {
-  if (!text.starts_with(kRecordPrefix)) return std::nullopt;
-  text.remove_prefix(kRecordPrefix.size());
-  FileIdentity identity;
-  const char* end = text.data() + text.size();
-  auto [after_size, size_error] = std::from_chars(text.data(), end, identity.size);
-  if (size_error != std::errc() || after_size == end || *after_size != ' ') return std::nullopt;
-  auto [after_time, time_error] = std::from_chars(after_size + 1, end, identity.modified_ns);
-  if (time_error != std::errc() || after_time != end) return std::nullopt;
-  return identity;
 }
 
 // A plain file of this user with no other name: what a partial copy may be.
@@ -81,7 +63,7 @@ std::optional<FileIdentity> read_side_record(const std::filesystem::path& side) 
   char text[128];
   ssize_t n = ::read(fd.get(), text, sizeof text);
   if (n <= 0) return std::nullopt;
-  return parse_record({text, static_cast<std::size_t>(n)});
+  return parse_source_record({text, static_cast<std::size_t>(n)});
 }
 
 // The record kept with the ".part" file open at `fd`: its extended
@@ -89,14 +71,8 @@ std::optional<FileIdentity> read_side_record(const std::filesystem::path& side) 
 std::optional<FileIdentity> read_record(int fd, const std::filesystem::path& side) {
   char text[128];
   ssize_t n = ::fgetxattr(fd, kSourceAttribute, text, sizeof text);
-  if (n > 0) return parse_record({text, static_cast<std::size_t>(n)});
+  if (n > 0) return parse_source_record({text, static_cast<std::size_t>(n)});
   return read_side_record(side);
-}
-
-std::filesystem::path side_path(const std::filesystem::path& part) {
-  std::filesystem::path side = part;
-  side += ".source";
-  return side;
 }
 
 void remove_entry(const std::filesystem::path& path) { ::unlink(path.c_str()); }
@@ -126,7 +102,7 @@ std::optional<Fd> open_earlier_part(const std::filesystem::path& part,
       opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
       opened.st_size > source.size)
     return std::nullopt;
-  if (read_record(fd.get(), side_path(part)) != source) return std::nullopt;
+  if (read_record(fd.get(), source_record_path(part)) != source) return std::nullopt;
   if (::lseek(fd.get(), 0, SEEK_END) < 0) return std::nullopt;
   return fd;
 }
@@ -248,7 +224,7 @@ struct PartFileWriter::Handle {
     written = settled = checked = asked = fetched = 0;
     flushed = recorded = in_attribute = false;
     if (!source) return;
-    std::string text = record_text(*source);
+    std::string text = source_record_text(*source);
     if (::fsetxattr(fd.get(), kSourceAttribute, text.data(), text.size(), 0) == 0) {
       recorded = in_attribute = true;
     } else if (errno == ENOTSUP || errno == EOPNOTSUPP) {
@@ -316,7 +292,7 @@ PartFileWriter::PartFileWriter(const std::filesystem::path& dest,
                                const std::optional<FileIdentity>& source)
     : handle_(new Handle{.dest = dest, .part = part_path(dest), .source = source}) {
   Handle& h = *handle_;
-  h.side = side_path(h.part);
+  h.side = source_record_path(h.part);
   std::optional<Fd> earlier = source ? open_earlier_part(h.part, *source) : std::nullopt;
   if (!earlier) {
     h.create();

@@ -24,19 +24,22 @@ class FolderListing {
   FolderListing& operator=(const FolderListing&) = delete;
   ~FolderListing();
 
-  bool listed() const;
+  bool listed() const { return listed_; }
   // Everything in the folder but folders (links followed), in listing order.
-  const std::vector<std::string>& files() const;
+  const std::vector<std::string>& files() const { return files_; }
   // Its subfolders in listing order; links to folders are left out.
-  const std::vector<std::string>& folders() const;
+  const std::vector<std::string>& folders() const { return folders_; }
   // The size of `name`, one of files(), links followed. Throws
   // std::filesystem::filesystem_error (gone since the listing, a dangling
   // link).
   std::int64_t file_size(const std::string& name) const;
 
  private:
-  struct Handle;
+  struct Handle;  // the platform's hold on the folder
   std::unique_ptr<Handle> handle_;
+  bool listed_ = false;
+  std::vector<std::string> files_;
+  std::vector<std::string> folders_;
 };
 
 }  // namespace trovella::platform

@@ -12,9 +12,6 @@ namespace trovella::platform {
 struct FolderListing::Handle {
   std::filesystem::path path;
   DIR* dir = nullptr;
-  bool listed = false;
-  std::vector<std::string> files;
-  std::vector<std::string> folders;
 
   ~Handle() {
     if (dir) ::closedir(dir);
@@ -31,7 +28,7 @@ struct FolderListing::Handle {
     return ::fstatat(::dirfd(dir), name, &status, 0) == 0 && S_ISDIR(status.st_mode);
   }
 
-  void read() {
+  void read(FolderListing& listing) {
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(dir);
@@ -47,45 +44,40 @@ struct FolderListing::Handle {
           folder = true;
         }
       }
-      (folder ? folders : files).emplace_back(name);
+      (folder ? listing.folders_ : listing.files_).emplace_back(name);
     }
-    listed = errno == 0;
-    if (!listed) {
-      files.clear();
-      folders.clear();
+    listing.listed_ = errno == 0;
+    if (!listing.listed_) {
+      listing.files_.clear();
+      listing.folders_.clear();
     }
   }
 
   // Lists the folder open at `fd`, which it takes over.
-  void list(int fd) {
+  void list(int fd, FolderListing& listing) {
     if (fd < 0) return;
     dir = ::fdopendir(fd);
     if (!dir) {
       ::close(fd);
       return;
     }
-    read();
+    read(listing);
   }
 };
 
 FolderListing::FolderListing(const std::filesystem::path& path) : handle_(new Handle{path}) {
-  handle_->list(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  handle_->list(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), *this);
 }
 
 FolderListing::FolderListing(const FolderListing& parent, const std::string& name)
     : handle_(new Handle{parent.handle_->path / name}) {
   if (!parent.handle_->dir) return;
   handle_->list(::openat(::dirfd(parent.handle_->dir), name.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                *this);
 }
 
 FolderListing::~FolderListing() = default;
-
-bool FolderListing::listed() const { return handle_->listed; }
-
-const std::vector<std::string>& FolderListing::files() const { return handle_->files; }
-
-const std::vector<std::string>& FolderListing::folders() const { return handle_->folders; }
 
 std::int64_t FolderListing::file_size(const std::string& name) const {
   struct stat status {};

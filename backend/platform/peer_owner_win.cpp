@@ -5,6 +5,7 @@
 #include <iphlpapi.h>
 #include <sddl.h>
 
+#include "platform/system_error_category.hpp"
 #include "platform/windows_handle.hpp"
 
 #include <fmt/format.h>
@@ -36,7 +37,7 @@ std::optional<DWORD> owning_process(const Ipv4Endpoint& local, const Ipv4Endpoin
                                          TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
     if (result == NO_ERROR) break;
     if (result != ERROR_INSUFFICIENT_BUFFER)
-      throw std::system_error(static_cast<int>(result), std::system_category(),
+      throw std::system_error(static_cast<int>(result), platform::system_error_category(),
                               "cannot read the table of connections");
     buffer.resize(size);
   }

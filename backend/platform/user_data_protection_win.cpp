@@ -1,5 +1,7 @@
 #include "platform/user_data_protection.hpp"
 
+#include "platform/system_error_category.hpp"
+
 #include <windows.h>
 
 #include <wincrypt.h>
@@ -41,7 +43,7 @@ std::filesystem::path UserDataProtection::default_key_path() { return {}; }
 std::string UserDataProtection::seal(std::string_view data) {
   DATA_BLOB in = blob_of(data), purpose = blob_of(kPurpose), out{};
   if (!::CryptProtectData(&in, nullptr, &purpose, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-    throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
+    throw std::system_error(static_cast<int>(::GetLastError()), platform::system_error_category(),
                             "cannot protect a secret");
   return take(out);
 }

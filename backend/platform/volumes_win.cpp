@@ -1,5 +1,6 @@
 #include "platform/volumes.hpp"
 
+#include "platform/system_error_category.hpp"
 #include "platform/volumes_win.hpp"
 #include "platform/windows_handle.hpp"
 
@@ -75,7 +76,7 @@ VolumeSpace volume_space(const std::filesystem::path& path) {
           std::make_error_code(std::errc::no_such_file_or_directory));
     throw std::filesystem::filesystem_error(
         "cannot query the volume of", target,
-        std::error_code(static_cast<int>(error), std::system_category()));
+        std::error_code(static_cast<int>(error), platform::system_error_category()));
   }
   // All free bytes of the volume, whatever the user's quota.
   return {static_cast<std::int64_t>(total.QuadPart), static_cast<std::int64_t>(free.QuadPart)};

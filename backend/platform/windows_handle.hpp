@@ -2,6 +2,8 @@
 #ifndef TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
 #define TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
 
+#include "platform/system_error_category.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace trovella::platform::windows {
 // The failure that GetLastError() names, with the file it concerns.
 [[noreturn]] inline void throw_last_error(const std::string& what, const std::filesystem::path& path) {
   throw std::filesystem::filesystem_error(
-      what, path, std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+      what, path, std::error_code(static_cast<int>(::GetLastError()), system_error_category()));
 }
 
 // Owns a handle of the kernel; closes it on every path.
@@ -24,7 +26,13 @@ class Handle {
  public:
   explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
   Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  Handle& operator=(Handle&&) = delete;
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
   ~Handle() { close(); }
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }

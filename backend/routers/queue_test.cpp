@@ -409,7 +409,7 @@ TEST(QueueCheck, CountsOnlyWhatRemainsOfAStoppedCopy) {
   write_file(dir / "a.mkv", std::string(100'000, 'a'));
   fs::create_directories(dir / "out");
   int looks = 0;
-  EXPECT_THROW(services::copy_file_blocking({.src = dir / "a.mkv", .dest = dir / "out" / "a.mkv", .total = 100'000},
+  EXPECT_THROW(services::copy_file_blocking({.src = utf8(dir / "a.mkv"), .dest = utf8(dir / "out" / "a.mkv"), .total = 100'000},
                                             [](const services::CopyProgress&) {}, [&] { return looks++ == 3; }, {.chunk_size = 10'000}),
                services::CopyStopped);
   auto response = testing::post(backend.port(), "/api/queue/check",

@@ -1,6 +1,7 @@
 #include "services/copy_service.hpp"
 
 #include "platform/file_copy.hpp"
+#include "platform/source_record.hpp"
 #include "testing/fat_mount.hpp"
 #include "testing/fifo.hpp"
 #include "testing/system.hpp"
@@ -23,6 +24,10 @@
 #include <optional>
 #include <random>
 #include <thread>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace trovella::services {
 
@@ -99,7 +104,7 @@ Reports copy_here(const fs::path& src, const fs::path& dest, std::optional<int> 
                   bool verify = false, const ProgressReport& also = {}) {
   Reports reports;
   int looks = 0;
-  CopyTask task{.src = src, .dest = dest, .total = static_cast<std::int64_t>(fs::file_size(src)),
+  CopyTask task{.src = utf8(src), .dest = utf8(dest), .total = static_cast<std::int64_t>(fs::file_size(src)),
                 .verify = verify};
   copy_file_blocking(
       task,
@@ -111,14 +116,22 @@ Reports copy_here(const fs::path& src, const fs::path& dest, std::optional<int> 
   return reports;
 }
 
+fs::path part_of(const fs::path& dest) { return platform::PartFileWriter::part_path(dest); }
+fs::path side_file_of(const fs::path& dest) { return platform::source_record_path(part_of(dest)); }
+
 // Stops a copy after `looks` looks; the size of the partial copy left.
 std::int64_t cut_copy(const fs::path& src, const fs::path& dest, int looks) {
   EXPECT_THROW(copy_here(src, dest, looks), CopyStopped);
-  return static_cast<std::int64_t>(fs::file_size(dest.string() + ".part"));
+  return static_cast<std::int64_t>(fs::file_size(part_of(dest)));
 }
 
-fs::path part_of(const fs::path& dest) { return dest.string() + ".part"; }
-fs::path side_file_of(const fs::path& dest) { return dest.string() + ".part.source"; }
+// Overwrites the byte at `offset` of `path` with '?'.
+void spoil_byte(const fs::path& path, std::int64_t offset) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  file.put('?');
+  ASSERT_TRUE(file.flush()) << path;
+}
 
 TEST(CopyService, CopiesByteForByteWithReports) {
   TempDir dir;
@@ -364,7 +377,8 @@ TEST(CopyResume, CopiesCutAtRandomPointsGoOnToTheSameBytes) {
     fs::path folder;
     bool side_file;
   };
-  std::vector<Destination> destinations{{"local", dir / "local", false}};
+  // Windows keeps the record in the side file everywhere.
+  std::vector<Destination> destinations{{"local", dir / "local", testing::kWindows}};
   std::string not_mounted;
   testing::TmpfsMount tmpfs(dir / "tmpfs", 4 * content.size());
   if (tmpfs.mounted()) destinations.push_back({"tmpfs", tmpfs.path(), false});
@@ -423,14 +437,12 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
       {"the source was modified",
        [&] { fs::last_write_time(dir / "src.mkv", fs::last_write_time(dir / "src.mkv") + std::chrono::hours(1)); }},
       {"its last bytes differ",
-       [&] {
-         int fd = ::open(part.c_str(), O_WRONLY);
-         ::pwrite(fd, "?", 1, static_cast<off_t>(fs::file_size(part)) - 1);
-         ::close(fd);
-       }},
+       [&] { spoil_byte(part, static_cast<std::int64_t>(fs::file_size(part)) - 1); }},
       {"it is longer than the source", [&] { fs::resize_file(part, content.size() + 1); }},
       {"it has a second name", [&] { fs::create_hard_link(part, dir / "second-name"); }, dir / "second-name"},
+#ifndef _WIN32  // Windows keeps no owner to look at on FAT drives; see file_copy_win.cpp
       {"it is another user's", [&] { ASSERT_EQ(::chown(part.c_str(), 65534, 65534), 0); }},
+#endif
       {"it is a link",
        [&] {
          fs::rename(part, dir / "moved.part");
@@ -474,7 +486,7 @@ TEST(CopyResume, FullDriveThenEmptied) {
 
   CopyRunner runner;
   CopyResult result = runner.copy(dir / "src.mkv", dest);
-  EXPECT_EQ(result.error, "[Errno 28] No space left on device: '" + dest.string() + "'");
+  EXPECT_EQ(result.error, "[Errno 28] No space left on device: '" + utf8(dest) + "'");
   std::int64_t kept = static_cast<std::int64_t>(fs::file_size(part_of(dest)));
   EXPECT_GT(kept, 0);
 
@@ -503,9 +515,7 @@ TEST(CopyService, VerifiedCopiesAreReadBackAndCompared) {
   write_file(dir / "dest.mkv", "earlier copy");
   auto spoil = [&](const CopyProgress& progress) {
     if (progress != verifying(0, 10'000)) return;
-    int fd = ::open(part_of(dir / "dest.mkv").c_str(), O_WRONLY);
-    ::pwrite(fd, "?", 1, 5000);
-    ::close(fd);
+    spoil_byte(part_of(dir / "dest.mkv"), 5000);
   };
   std::string error;
   try {
