@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine (after scripts/build-windows.sh):
 # the backend's own tests cross-built for Windows, then the real backend.exe
-# driven over loopback by build/backend/backend_wine_tests (after
-# scripts/build.sh). Arguments go to both test programs (--gtest_filter=...).
+# driven over loopback by backend_wine_tests.exe, a Windows program too: the
+# backend serves only programs of its own user, and Wine can name the owner
+# of a Windows process's connection, never that of a Linux program's. Last,
+# from here, that a Linux program is refused and that Ctrl+C (SIGINT, which
+# Wine turns into the console's event) stops backend.exe cleanly. Arguments
+# go to both test programs (--gtest_filter=...).
 #
 # One wineserver serves the whole run (-p: it stays between programs), with
 # its prefix in build-windows/wine and its socket below a fixed TMPDIR; it is
@@ -12,7 +16,6 @@
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TROVELLA_WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
-LINUX_BUILD="${TROVELLA_BUILD_DIR:-$ROOT/build}"
 WINE="${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 WINESERVER="${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}"
 SIZE_LIMIT=$((6 * 1000 * 1000))
@@ -54,6 +57,31 @@ echo "test-windows: backend_tests.exe under Wine"
 "$WINE" "$BUILD/backend/backend_tests.exe" --gtest_brief=1 "$@" || failed=1
 
 echo "test-windows: backend.exe under Wine, driven over loopback"
-TROVELLA_WINE="$WINE" TROVELLA_WINDOWS_BACKEND="$BUILD/backend/backend.exe" \
-  "$LINUX_BUILD/backend/backend_wine_tests" --gtest_brief=1 "$@" || failed=1
+"$WINE" "$BUILD/backend/backend_wine_tests.exe" --gtest_brief=1 "$@" || failed=1
+
+# Refuses a Linux program, whose owner Wine cannot name; stops on Ctrl+C.
+refused_and_stopped() {
+  local dir port pid status answer=""
+  dir=$(mktemp -d "$TMPDIR/backend.XXXXXX")
+  cp "$BUILD/backend/backend.exe" "$dir/"
+  port=$((20000 + RANDOM % 40000))
+  "$WINE" "$dir/backend.exe" --port "$port" >"$dir/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    if exec 3<>"/dev/tcp/127.0.0.1/$port"; then
+      printf 'GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+      read -r _ answer _ <&3
+      exec 3<&-
+      break
+    fi 2>/dev/null
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  rm -rf "$dir"
+  echo "test-windows: a Linux program's request answered $answer (403 expected); exit status after Ctrl+C $status (0 expected)"
+  [[ "$answer" == 403 && "$status" == 0 ]]
+}
+refused_and_stopped || failed=1
 exit $failed

@@ -1,9 +1,12 @@
-// The Windows backend, backend.exe, started under Wine and driven over
-// loopback as the desktop program and the web UI drive it: start-up, the
-// settings, the media routes against the sample servers, the storage routes
-// and a queue run with its progress. scripts/test-windows.sh names the
-// program (TROVELLA_WINDOWS_BACKEND) and Wine (TROVELLA_WINE); without them
-// every test skips.
+// The Windows backend, backend.exe, driven over loopback as the desktop
+// program and the web UI drive it: start-up, the settings, the media routes
+// against the sample servers, the storage routes and a queue run with its
+// progress. This program is itself a Windows program, run under Wine by
+// scripts/test-windows.sh, so that the backend's connections come from a
+// Windows process of its own user, as its check of the peer requires.
+#include "platform/file_copy.hpp"
+#include "platform/paths.hpp"
+#include "platform/utf8_paths.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
@@ -13,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -25,34 +27,20 @@ namespace json = boost::json;
 using testing::ChildProcess;
 using testing::TempDir;
 
-const char* environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
-}
-
-// The Windows form of a Linux path, through Wine's drive Z:.
-std::string windows_path(const fs::path& path) {
-  std::string text = "Z:" + path.string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return text;
-}
-
 // The program sits in a folder with accented and non-Latin letters, like a
 // user's temporary folder under such a name; its log and settings go there.
 class BackendUnderWine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* wine = environment("TROVELLA_WINE");
-    const char* program = environment("TROVELLA_WINDOWS_BACKEND");
-    if (!wine || !program) return;
     shared_ = new Shared;
     fs::create_directories(shared_->exe_dir);
-    fs::copy_file(program, shared_->exe_dir / "backend.exe");
+    // The backend built beside this program.
+    fs::copy_file(platform::executable_path().parent_path() / "backend.exe",
+                  shared_->exe_dir / "backend.exe");
     shared_->servers.library().write_files(shared_->dir / "media");
     shared_->port = testing::free_port();
     shared_->backend = std::make_unique<ChildProcess>(
-        wine, std::vector<std::string>{(shared_->exe_dir / "backend.exe").string(), "--port",
-                                       std::to_string(shared_->port)},
+        shared_->exe_dir / "backend.exe", std::vector<std::string>{"--port", std::to_string(shared_->port)},
         shared_->dir / "backend");
     for (int attempt = 0; attempt < 300 && !shared_->up; ++attempt) {
       try {
@@ -68,10 +56,7 @@ class BackendUnderWine : public ::testing::Test {
     shared_ = nullptr;
   }
 
-  void SetUp() override {
-    if (!shared_) GTEST_SKIP() << "no Windows backend given (scripts/test-windows.sh runs these)";
-    ASSERT_TRUE(shared_->up) << shared_->backend->err();
-  }
+  void SetUp() override { ASSERT_TRUE(shared_->up) << shared_->backend->err(); }
 
   static http::Response get(std::string_view target) { return testing::get(shared_->port, target); }
   static http::Response post(std::string_view target, const json::value& body) {
@@ -88,12 +73,12 @@ class BackendUnderWine : public ::testing::Test {
         {"sonarr", server(shared_->servers.sonarr().port(), "api_key", options.api_key)},
         {"radarr", server(shared_->servers.radarr().port(), "api_key", options.api_key)},
         {"storage",
-         {{"movies_path", windows_path(drive() / "Filme Schön")},
-          {"tv_path", windows_path(drive() / "Séries 日本")},
+         {{"movies_path", testing::utf8(drive() / platform::path_from_utf8("Filme Schön"))},
+          {"tv_path", testing::utf8(drive() / platform::path_from_utf8("Séries 日本"))},
           {"radarr_remote_prefix", "/data/media"},
-          {"radarr_local_prefix", windows_path(shared_->dir / "media")},
+          {"radarr_local_prefix", testing::utf8(shared_->dir / "media")},
           {"sonarr_remote_prefix", "/DATA/Media/"},
-          {"sonarr_local_prefix", windows_path(shared_->dir / "media") + "\\"}}}};
+          {"sonarr_local_prefix", testing::utf8(shared_->dir / "media") + "\\"}}}};
   }
 
   static fs::path drive() { return shared_->dir / "Clé USB"; }
@@ -212,9 +197,10 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
   EXPECT_EQ(types, (std::vector<std::string>{"start", "progress", "done", "start", "progress", "done",
                                              "start", "progress", "done", "complete"}));
   for (const json::value& item : items) {
-    fs::path copied = drive() / "Filme Schön" / std::string(item.at("relative_path").as_string());
+    fs::path copied = drive() / platform::path_from_utf8("Filme Schön") /
+                      platform::path_from_utf8(item.at("relative_path").as_string());
     EXPECT_TRUE(fs::exists(copied)) << copied;
-    EXPECT_FALSE(fs::exists(copied.string() + ".part"));
+    EXPECT_FALSE(fs::exists(platform::PartFileWriter::part_path(copied)));
   }
   json::value again = json::parse(post("/api/queue/check", request).body());
   EXPECT_EQ(again.at("skipped_count"), 3) << again;
@@ -228,7 +214,7 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
 }
 
 TEST_F(BackendUnderWine, DiskFiguresByTheDriveOfAPath) {
-  std::string missing_folder = windows_path(drive() / "Neuer Ordner" / "tiefer");
+  std::string missing_folder = testing::utf8(drive() / "Neuer Ordner" / "tiefer");
   auto disk = get(testing::with_query("/api/storage/disk", "path", missing_folder));
   ASSERT_EQ(disk.result_int(), 200) << disk.body();
   json::value figures = json::parse(disk.body());
@@ -237,12 +223,6 @@ TEST_F(BackendUnderWine, DiskFiguresByTheDriveOfAPath) {
   auto nowhere = get(testing::with_query("/api/storage/disk", "path", "Q:\\Films"));
   EXPECT_EQ(nowhere.result_int(), 404) << nowhere.body();
   EXPECT_EQ(json::parse(nowhere.body()).at("detail"), "Path not found: Q:\\Films");
-}
-
-// Last: it stops the backend. Wine turns SIGINT into the console's Ctrl+C.
-TEST_F(BackendUnderWine, StopsCleanlyOnCtrlC) {
-  EXPECT_EQ(shared_->backend->interrupt(), 0) << shared_->backend->err();
-  shared_->up = false;
 }
 
 }  // namespace
