@@ -4,7 +4,7 @@
 # arguments name the targets to build; none builds everything.
 #
 # Everything comes from Debian: zlib from libz-mingw-w64-dev, GoogleTest from
-# /usr/src/googletest, Boost's headers from /usr/include, and fmt, spdlog and
+# /usr/src/googletest, Boost's and xxHash's headers from /usr/include, and fmt, spdlog and
 # pugixml built once from their Debian source packages. Those are fetched
 # with `apt-get source` through a private apt folder below build-windows/,
 # whose deb-src entries are derived from this machine's own apt sources; the
@@ -84,11 +84,12 @@ source_folder() {
   echo "$folder"
 }
 
-# Boost's headers without the rest of /usr/include, whose C library headers
-# are Linux's.
+# Boost's headers, and xxHash's (used inline, as a header alone), without the
+# rest of /usr/include, whose C library headers are Linux's.
 link_boost_headers() {
   mkdir -p "$DEPS/boost-include"
   ln -sfn /usr/include/boost "$DEPS/boost-include/boost"
+  ln -sfn /usr/include/xxhash.h "$DEPS/boost-include/xxhash.h"
 }
 
 mkdir -p "$DEPS"

@@ -24,7 +24,8 @@ namespace trovella::platform::windows {
 // Owns a handle of the kernel; closes it on every path.
 class Handle {
  public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
   Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
   Handle& operator=(Handle&& other) noexcept {
     if (this != &other) {
@@ -43,7 +44,7 @@ class Handle {
   }
 
  private:
-  HANDLE handle_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 inline void write_all(HANDLE file, std::string_view content, const std::filesystem::path& path) {
