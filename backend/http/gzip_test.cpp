@@ -3,8 +3,11 @@
 #include "sample_servers/gzip_member.hpp"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -69,7 +72,8 @@ TEST(GzipInflater, InflatesWholeOrInAnyPieces) {
 
 // A trailer's size is checked only at the end of the data: four bytes that
 // claim gigabytes must not make room for them first. Run where the address
-// space left is far smaller than what the trailer claims.
+// space left is far smaller than what the trailer claims (a limit of Linux's).
+#ifndef _WIN32
 TEST(GzipDeathTest, TheTrailersSizeIsOnlyAHint) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string claims_4_gib = sample::gzip_member("tiny");
@@ -92,6 +96,7 @@ TEST(GzipDeathTest, TheTrailersSizeIsOnlyAHint) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace trovella::http

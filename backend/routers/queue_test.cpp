@@ -1,7 +1,7 @@
 #include "routers/queue.hpp"
 
 #include "main/routes.hpp"
-#include "records/json_text.hpp"
+#include "records/json_writer.hpp"
 #include "services/copy_service.hpp"
 #include "testing/fifo.hpp"
 #include "testing/http_test_client.hpp"
@@ -162,6 +162,13 @@ TEST(QueueRoutes, RefuseBodiesThatDoNotFit) {
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
+// `text` as a JSON string, as the progress events write it.
+std::string spaced_ascii(std::string_view text) {
+  std::string json;
+  records::JsonWriter(json, records::JsonLayout::spaced_ascii).string(text);
+  return json;
+}
+
 TEST(QueueStart, StreamFramingToTheByte) {
   TestBackend backend;
   TempDir dir;
@@ -178,7 +185,7 @@ TEST(QueueStart, StreamFramingToTheByte) {
       "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
       chunk(R"(data: {"type": "start", "id": "movie-7", "label": "Am\u00e9lie \u2713"})" "\n\n") +
       chunk(R"(data: {"type": "error", "id": "movie-7", "message": )" +
-            records::spaced_ascii_json(json::string("Source file not found: " + missing)) + "}\n\n") +
+            spaced_ascii("Source file not found: " + missing) + "}\n\n") +
       chunk(R"(data: {"type": "start", "id": "ep-2", "label": "Show"})" "\n\n") +
       chunk(R"(data: {"type": "skipped", "id": "ep-2"})" "\n\n") +
       chunk(R"(data: {"type": "complete"})" "\n\n") + "0\r\n\r\n";
