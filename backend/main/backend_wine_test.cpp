@@ -58,8 +58,8 @@ class BackendUnderWine : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(shared_->up) << shared_->backend->err(); }
 
-  static http::Response get(std::string_view target) { return testing::get(shared_->port, target); }
-  static http::Response post(std::string_view target, const json::value& body) {
+  static testing::Answer get(std::string_view target) { return testing::get(shared_->port, target); }
+  static testing::Answer post(std::string_view target, const json::value& body) {
     return testing::post(shared_->port, target, json::serialize(body));
   }
 
