@@ -96,6 +96,7 @@ TEST_F(BackendProcess, ServesOnTheGivenPortAndLogsItsStart) {
       << "access lines go to standard output, not to the log";
 }
 
+#ifndef _WIN32  // glibc's tunables, seen through /proc
 std::string whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -113,6 +114,7 @@ TEST_F(BackendProcess, RestartsItselfInPlaceWithItsAllocatorTuned) {
       << "the process keeps its name";
   EXPECT_EQ(backend.stop(), 0);
 }
+#endif
 
 TEST_F(BackendProcess, ExitStatuses) {
   auto help = start({"-h"});

@@ -79,9 +79,9 @@ std::string read_at_offset(HANDLE file, std::int64_t offset, std::int64_t length
 
 // Hands the bytes of [0, end) to `seen`, piece by piece, through `buffer`
 // (kPieceSize bytes).
-void read_pieces(HANDLE file, std::int64_t end, char* buffer, const BytesSeen& seen,
+void read_pieces(HANDLE file, std::int64_t begin, std::int64_t end, char* buffer, const BytesSeen& seen,
                  const std::filesystem::path& path) {
-  for (std::int64_t offset = 0; offset < end;) {
+  for (std::int64_t offset = begin; offset < end;) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(kPieceSize, end - offset));
     std::size_t got = read_into(file, offset, buffer, wanted, path);
     if (got == 0) break;
@@ -205,7 +205,7 @@ std::string FileReader::read_at(std::int64_t offset, std::int64_t length) const 
 void FileReader::start_at(std::int64_t offset, const BytesSeen& seen) {
   if (seen) {
     auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
-    read_pieces(handle_->file.get(), offset, buffer.get(), seen, handle_->path);
+    read_pieces(handle_->file.get(), 0, offset, buffer.get(), seen, handle_->path);
   }
   // A pipe starts where it is, and cannot seek; a file's reads above moved
   // its position, so it is always set.
@@ -224,6 +224,8 @@ struct PartFileWriter::Handle {
   std::int64_t written = 0;
   // Everything before this offset is known to be on the device.
   std::int64_t settled = 0;
+  bool flushed = false;      // flush() was called: all that was written is settled
+  std::int64_t read_back_to = 0;  // what read_back() has handed over
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
   bool recorded = false;  // the source's identity is kept with the file
   bool discarded = false;
@@ -236,8 +238,8 @@ struct PartFileWriter::Handle {
   void create() {
     remove_entry(side);
     file = create_part_file(part, dest);
-    written = settled = 0;
-    recorded = false;
+    written = settled = read_back_to = 0;
+    flushed = recorded = false;
     if (!source) return;
     std::string text = source_record_text(*source);
     windows::Handle record(open_entry(side, GENERIC_WRITE, CREATE_NEW));
@@ -312,32 +314,44 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
   return h.written - start;
 }
 
-void PartFileWriter::flush() { handle_->flush(); }
+void PartFileWriter::flush() {
+  handle_->flush();
+  handle_->flushed = true;
+}
 
 void PartFileWriter::read_back(const BytesSeen& seen) {
   Handle& h = *handle_;
+  // Only after flush(), all at once: FlushFileBuffers is the one way to know
+  // what is on the device, and the write-behind flushes every kWriteBehind
+  // leave too little of it to read back beside the writing.
+  if (!h.flushed || h.read_back_to >= h.written) return;
+  const std::int64_t end = h.written;
+  const std::int64_t begin = h.read_back_to;
+  h.read_back_to = end;
   // Unbuffered reads bypass the system's cache and come from the device.
   // They need whole sectors into memory aligned to them: pieces of kPieceSize
-  // into pages of their own (a short read at the end is allowed).
+  // into pages of their own (a short read at the end is allowed). Deletion
+  // is shared so that the file can still be put in place.
   windows::Handle unbuffered(::CreateFileW(
-      h.part.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      h.part.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
       nullptr));
   if (!unbuffered.valid()) {
-    read_pieces(h.file.get(), h.written, h.buffer.get(), seen, h.dest);
+    read_pieces(h.file.get(), begin, end, h.buffer.get(), seen, h.dest);
     return;
   }
   std::unique_ptr<char, VirtualFreeing> pages(static_cast<char*>(
       ::VirtualAlloc(nullptr, kPieceSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)));
   if (!pages) throw_last_error("cannot read", h.dest);
-  for (std::int64_t offset = 0; offset < h.written;) {
+  for (std::int64_t offset = begin; offset < end;) {
     OVERLAPPED where = at_offset(offset);
     DWORD n = 0;
     if (!::ReadFile(unbuffered.get(), pages.get(), kPieceSize, &n, &where) &&
         ::GetLastError() != ERROR_HANDLE_EOF)
       throw_last_error("cannot read", h.dest);
     if (n == 0) break;
-    n = static_cast<DWORD>(std::min<std::int64_t>(n, h.written - offset));
+    n = static_cast<DWORD>(std::min<std::int64_t>(n, end - offset));
     offset += n;
     seen({pages.get(), n});
   }

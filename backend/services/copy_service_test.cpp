@@ -538,7 +538,7 @@ TEST(CopyService, LargeVerifiedCopiesAreReadBackWhileWritten) {
   write_file(dir / "src.mkv", content);
   const fs::path dest = dir / "dest.mkv";
   auto copy = [&](const ProgressReport& report) {
-    copy_file_blocking({.src = dir / "src.mkv", .dest = dest, .total = size, .verify = true},
+    copy_file_blocking({.src = utf8(dir / "src.mkv"), .dest = utf8(dest), .total = size, .verify = true},
                        report, {}, {.chunk_size = 1 << 20, .progress_interval = {}});
   };
   std::optional<CopyProgress> read_back_from;
@@ -547,15 +547,15 @@ TEST(CopyService, LargeVerifiedCopiesAreReadBackWhileWritten) {
   });
   EXPECT_TRUE(read_file(dest) == content);
   ASSERT_TRUE(read_back_from);
+#ifndef _WIN32  // Windows reads a copy back only after its flush
   EXPECT_GE(read_back_from->done, 32 << 20) << "read back only after the flush";
+#endif
 
   write_file(dest, "earlier copy");
   bool spoiled = false;
   auto spoil = [&](const CopyProgress& progress) {
     if (spoiled || progress.done < (40 << 20)) return;
-    int fd = ::open(part_of(dest).c_str(), O_WRONLY);
-    ::pwrite(fd, "?", 1, 1000);
-    ::close(fd);
+    spoil_byte(part_of(dest), 1000);
     spoiled = true;
   };
   std::string error;
