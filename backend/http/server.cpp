@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <tuple>
 #include <typeinfo>
 
 namespace trovella::http {
@@ -98,7 +99,10 @@ void Server::stop() {
 }
 
 // Each wake-up takes every connection waiting in the kernel's queue: taking
-// one a turn would leave new clients queued while the loop is busy.
+// one a turn would leave new clients queued while the loop is busy. The wait
+// for the next one is an accept too, not a wait for the listening socket to
+// become readable: on Windows that wait is a zero-byte receive, which a
+// listening socket never completes.
 asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
   acceptor.non_blocking(true);
   for (;;) {
@@ -106,13 +110,12 @@ asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
     boost::system::error_code ec;
     acceptor.accept(socket, ec);
     if (!acceptor.is_open()) co_return;
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+      std::tie(ec) = co_await acceptor.async_accept(socket, kNoThrow);
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+    }
     if (!ec) {
       start_session(std::move(socket));
-      continue;
-    }
-    if (ec == asio::error::would_block || ec == asio::error::try_again) {
-      auto [wait_error] = co_await acceptor.async_wait(tcp::acceptor::wait_read, kNoThrow);
-      if (wait_error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
       continue;
     }
     if (out_of_descriptors(ec) && close_idle_connections(kReclaimedConnections) > 0) continue;
