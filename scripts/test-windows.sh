@@ -19,6 +19,8 @@ BUILD="${TROVELLA_WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
 WINE="${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 WINESERVER="${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}"
 SIZE_LIMIT=$((6 * 1000 * 1000))
+# A test program that hangs fails the run instead of holding it (seconds).
+TEST_TIME_LIMIT=1200
 
 export WINEPREFIX="$BUILD/wine"
 export TMPDIR="$BUILD/wine-tmp"
@@ -54,10 +56,10 @@ echo "test-windows: stripped backend.exe is $size bytes (limit $SIZE_LIMIT)"
 ((size < SIZE_LIMIT)) || { echo "test-windows: backend.exe is too large" >&2; failed=1; }
 
 echo "test-windows: backend_tests.exe under Wine"
-"$WINE" "$BUILD/backend/backend_tests.exe" --gtest_brief=1 "$@" || failed=1
+timeout -k 10 "$TEST_TIME_LIMIT" "$WINE" "$BUILD/backend/backend_tests.exe" --gtest_brief=1 "$@" || failed=1
 
 echo "test-windows: backend.exe under Wine, driven over loopback"
-"$WINE" "$BUILD/backend/backend_wine_tests.exe" --gtest_brief=1 "$@" || failed=1
+timeout -k 10 "$TEST_TIME_LIMIT" "$WINE" "$BUILD/backend/backend_wine_tests.exe" --gtest_brief=1 "$@" || failed=1
 
 # Refuses a Linux program, whose owner Wine cannot name; stops on Ctrl+C.
 refused_and_stopped() {
@@ -70,13 +72,17 @@ refused_and_stopped() {
   for _ in $(seq 100); do
     if exec 3<>"/dev/tcp/127.0.0.1/$port"; then
       printf 'GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
-      read -r _ answer _ <&3
+      # A server that accepts and never answers must not hang the run.
+      read -r -t 10 _ answer _ <&3
       exec 3<&-
       break
     fi 2>/dev/null
     sleep 0.1
   done
   kill -INT "$pid"
+  # Nor one that ignores Ctrl+C: after 15 s it is killed, and fails.
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
   wait "$pid"
   status=$?
   rm -rf "$dir"
