@@ -127,22 +127,7 @@ asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
 }
 
 void Server::start_session(tcp::socket socket) {
-  boost::system::error_code ec;
-  tcp::endpoint ours = socket.local_endpoint(ec);
-  tcp::endpoint peer = socket.remote_endpoint(ec);
-  if (ec) return;  // gone already
-  platform::PeerOwner owner;
-  try {
-    owner = platform::loopback_peer_owner(ipv4(ours), ipv4(peer));
-  } catch (const std::system_error& e) {
-    // Looking up takes a descriptor too.
-    if (out_of_descriptors(e.code()) && close_idle_connections(kReclaimedConnections) > 0)
-      return start_session(std::move(socket));
-    owner.description = fmt::format("unknown: {}", e.what());
-  }
-  if (!owner.current_user)
-    server_log()->warn("Refused a connection from a program of another user ({})", owner.description);
-  asio::co_spawn(loop_, session(std::move(socket), !owner.current_user), [](std::exception_ptr failure) {
+  asio::co_spawn(loop_, session(std::move(socket)), [](std::exception_ptr failure) {
     if (!failure) return;
     try {
       std::rethrow_exception(failure);
@@ -150,6 +135,26 @@ void Server::start_session(tcp::socket socket) {
       fmt::print(stderr, "Connection failed: {}\n", e.what());
     }
   });
+}
+
+bool Server::from_another_user(const tcp::socket& socket) {
+  boost::system::error_code ec;
+  tcp::endpoint ours = socket.local_endpoint(ec);
+  tcp::endpoint peer = ec ? tcp::endpoint() : socket.remote_endpoint(ec);
+  platform::PeerOwner owner{.description = "unknown: the connection is gone"};
+  if (!ec) {
+    try {
+      owner = platform::loopback_peer_owner(ipv4(ours), ipv4(peer));
+    } catch (const std::system_error& e) {
+      // Looking up takes a descriptor too.
+      if (out_of_descriptors(e.code()) && close_idle_connections(kReclaimedConnections) > 0)
+        return from_another_user(socket);
+      owner.description = fmt::format("unknown: {}", e.what());
+    }
+  }
+  if (!owner.current_user)
+    server_log()->warn("Refused a connection from a program of another user ({})", owner.description);
+  return !owner.current_user;
 }
 
 std::size_t Server::close_idle_connections(std::size_t count) {
@@ -164,9 +169,13 @@ std::size_t Server::close_idle_connections(std::size_t count) {
   return closed;
 }
 
-asio::awaitable<void> Server::session(tcp::socket socket, bool refused) {
+asio::awaitable<void> Server::session(tcp::socket socket) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  // Whose program this is, asked once its first request has come rather than
+  // as it connects: Wine keeps a client's socket in its own server process
+  // until the client first uses it, and names no owner for it before.
+  std::optional<bool> refused;
   for (;;) {
     bhttp::request_parser<bhttp::string_body> parser;
     parser.body_limit(options_.body_limit);
@@ -191,12 +200,13 @@ asio::awaitable<void> Server::session(tcp::socket socket, bool refused) {
     stream.expires_never();
     // Another user's program learns nothing, whatever it asks.
     std::optional<Response> response;
-    if (refused) response = detail_response(Status::forbidden, "Forbidden");
+    if (!refused) refused = from_another_user(stream.socket());
+    if (*refused) response = detail_response(Status::forbidden, "Forbidden");
     else response = co_await answer(request, stream.socket());
     log_access(stream.socket(), request, response ? response->result_int() : 200);
     if (!response) break;  // streamed; the connection is not reused
     if (response->result() != Status::internal_server_error) policy_->decorate(request, *response);
-    response->keep_alive(request.keep_alive() && !refused);
+    response->keep_alive(request.keep_alive() && !*refused);
     // The answer to a HEAD is the header of the GET's (its Content-Length
     // included): a body would be read as the next answer on the connection.
     if (request.method() == Verb::head) response->body() = {};

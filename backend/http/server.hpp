@@ -58,10 +58,12 @@ class Server {
   };
 
   boost::asio::awaitable<void> accept(boost::asio::ip::tcp::acceptor& acceptor);
-  // Starts serving a connection just accepted. Throws std::system_error when
-  // its peer cannot be looked up.
+  // Starts serving a connection just accepted.
   void start_session(boost::asio::ip::tcp::socket socket);
-  boost::asio::awaitable<void> session(boost::asio::ip::tcp::socket socket, bool refused);
+  boost::asio::awaitable<void> session(boost::asio::ip::tcp::socket socket);
+  // Whether the program at the other end of `socket` is not the current
+  // user's, or cannot be named (which counts the same); logs a refusal.
+  bool from_another_user(const boost::asio::ip::tcp::socket& socket);
   // Closes up to `count` connections that wait for a request and have
   // received nothing of it, those waiting longest first, to free their
   // descriptors. Returns how many it closed.
