@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -32,6 +33,20 @@ std::uint32_t ipv4_address(std::uint8_t family, const std::uint32_t (&address)[4
   return mapped ? address[3] : 0;
 }
 
+// The netlink socket of every lookup, opened at the first: a lookup then
+// takes no descriptor of its own, which a backend out of descriptors could
+// not get. Lookups of several threads take turns.
+struct DiagSocket {
+  std::mutex turn;
+  posix::Fd fd;
+  std::uint32_t sequence = 0;
+};
+
+DiagSocket& diag_socket() {
+  static DiagSocket socket;
+  return socket;
+}
+
 // The kernel's socket diagnostics (NETLINK_SOCK_DIAG) look up one TCP socket
 // by its four-tuple and name its owner: a few microseconds, where reading the
 // tables of /proc grows with every connection on the machine. The socket
@@ -41,12 +56,16 @@ std::uint32_t ipv4_address(std::uint8_t family, const std::uint32_t (&address)[4
 // (netlink refused, say, in a sandbox) or knows no live socket of that
 // tuple, which it also answers when its TCP diagnostics are not loaded: the
 // tables of /proc then decide. Throws std::system_error when out of
-// descriptors.
+// descriptors before the first lookup.
 std::optional<std::uint32_t> diag_owner(const Ipv4Endpoint& ours, const Ipv4Endpoint& peer) {
-  posix::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (fd.get() < 0) {
-    if (out_of_descriptors(errno)) throw std::system_error(errno, std::generic_category(), "netlink socket");
-    return std::nullopt;
+  DiagSocket& diag = diag_socket();
+  std::lock_guard lock(diag.turn);
+  if (diag.fd.get() < 0) {
+    diag.fd = posix::Fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (diag.fd.get() < 0) {
+      if (out_of_descriptors(errno)) throw std::system_error(errno, std::generic_category(), "netlink socket");
+      return std::nullopt;
+    }
   }
   struct Request {
     nlmsghdr header;
@@ -55,7 +74,7 @@ std::optional<std::uint32_t> diag_owner(const Ipv4Endpoint& ours, const Ipv4Endp
   request.header.nlmsg_len = sizeof request;
   request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   request.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, no dump
-  request.header.nlmsg_seq = 1;
+  request.header.nlmsg_seq = ++diag.sequence;
   request.body.sdiag_family = AF_INET;
   request.body.sdiag_protocol = IPPROTO_TCP;
   request.body.idiag_states = ~0u;
@@ -66,32 +85,34 @@ std::optional<std::uint32_t> diag_owner(const Ipv4Endpoint& ours, const Ipv4Endp
   request.body.id.idiag_cookie[0] = request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+  if (::sendto(diag.fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
                sizeof kernel) != static_cast<ssize_t>(sizeof request))
     return std::nullopt;
 
   // The kernel answers while it takes the request: the answer is there, and
-  // the event loop never waits for it.
+  // the event loop never waits for it. Every answer waiting is read, so that
+  // none is left for the next lookup.
+  std::optional<std::uint32_t> owner;
   alignas(nlmsghdr) char answer[8192];
-  ssize_t size = ::recv(fd.get(), answer, sizeof answer, MSG_DONTWAIT);
-  if (size < 0) return std::nullopt;
-  auto length = static_cast<unsigned>(size);
-  for (auto* header = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(header, length);
-       header = NLMSG_NEXT(header, length)) {
-    if (header->nlmsg_seq != request.header.nlmsg_seq || header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-        header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-      continue;  // an error (no such socket) or what is not ours to read
-    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-    // Only the connection itself: neither its remains after a close (owned
-    // by no one) nor a listener that the kernel would offer in its place.
-    bool same_tuple = found->id.idiag_sport == request.body.id.idiag_sport &&
-                      found->id.idiag_dport == request.body.id.idiag_dport &&
-                      ipv4_address(found->idiag_family, found->id.idiag_src) == request.body.id.idiag_src[0] &&
-                      ipv4_address(found->idiag_family, found->id.idiag_dst) == request.body.id.idiag_dst[0];
-    if (same_tuple && found->idiag_state != TCP_TIME_WAIT && found->idiag_state != TCP_LISTEN)
-      return found->idiag_uid;
+  for (ssize_t size; (size = ::recv(diag.fd.get(), answer, sizeof answer, MSG_DONTWAIT)) > 0;) {
+    auto length = static_cast<unsigned>(size);
+    for (auto* header = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(header, length);
+         header = NLMSG_NEXT(header, length)) {
+      if (header->nlmsg_seq != request.header.nlmsg_seq || header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+          header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        continue;  // an error (no such socket) or what is not ours to read
+      const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+      // Only the connection itself: neither its remains after a close (owned
+      // by no one) nor a listener that the kernel would offer in its place.
+      bool same_tuple = found->id.idiag_sport == request.body.id.idiag_sport &&
+                        found->id.idiag_dport == request.body.id.idiag_dport &&
+                        ipv4_address(found->idiag_family, found->id.idiag_src) == request.body.id.idiag_src[0] &&
+                        ipv4_address(found->idiag_family, found->id.idiag_dst) == request.body.id.idiag_dst[0];
+      if (same_tuple && found->idiag_state != TCP_TIME_WAIT && found->idiag_state != TCP_LISTEN)
+        owner = found->idiag_uid;
+    }
   }
-  return std::nullopt;
+  return owner;
 }
 
 // An endpoint as /proc/net/tcp writes it: the address as the kernel holds it
