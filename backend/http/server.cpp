@@ -161,8 +161,15 @@ std::size_t Server::close_idle_connections(std::size_t count) {
   std::size_t closed = 0;
   for (const Waiting& waiting : waiting_) {
     if (closed == count) break;
-    if (!waiting.stream->socket().is_open() || waiting.parser->got_some() || waiting.buffer->size() != 0)
+    // A new connection is never idle: its client opened it to send a request,
+    // which may even be read already, its completion not yet handled. A
+    // connection kept alive may be closed by HTTP's rules, unless its next
+    // request has begun to come.
+    if (!waiting.kept_alive || !waiting.stream->socket().is_open() || waiting.parser->got_some() ||
+        waiting.buffer->size() != 0)
       continue;
+    boost::system::error_code ec;
+    if (waiting.stream->socket().available(ec) > 0) continue;
     waiting.stream->close();  // its session ends when its read completes, aborted
     ++closed;
   }
@@ -176,11 +183,11 @@ asio::awaitable<void> Server::session(tcp::socket socket) {
   // as it connects: Wine keeps a client's socket in its own server process
   // until the client first uses it, and names no owner for it before.
   std::optional<bool> refused;
-  for (;;) {
+  for (bool kept_alive = false;; kept_alive = true) {
     bhttp::request_parser<bhttp::string_body> parser;
     parser.body_limit(options_.body_limit);
     stream.expires_after(kIdleTimeout);
-    auto waiting = waiting_.insert(waiting_.end(), {&stream, &parser, &buffer});
+    auto waiting = waiting_.insert(waiting_.end(), {&stream, &parser, &buffer, kept_alive});
     auto [read_error, read_size] = co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
     waiting_.erase(waiting);
     if (read_error) {

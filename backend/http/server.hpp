@@ -55,6 +55,7 @@ class Server {
     boost::beast::tcp_stream* stream;
     const boost::beast::http::request_parser<boost::beast::http::string_body>* parser;
     const boost::beast::flat_buffer* buffer;
+    bool kept_alive;  // an answer was given on it before
   };
 
   boost::asio::awaitable<void> accept(boost::asio::ip::tcp::acceptor& acceptor);
@@ -64,9 +65,9 @@ class Server {
   // Whether the program at the other end of `socket` is not the current
   // user's, or cannot be named (which counts the same); logs a refusal.
   bool from_another_user(const boost::asio::ip::tcp::socket& socket);
-  // Closes up to `count` connections that wait for a request and have
-  // received nothing of it, those waiting longest first, to free their
-  // descriptors. Returns how many it closed.
+  // Closes up to `count` connections kept alive after an answer that wait
+  // for the next request and have received nothing of it, those waiting
+  // longest first, to free their descriptors. Returns how many it closed.
   std::size_t close_idle_connections(std::size_t count);
   // The answer to one request; nothing when a route streamed it itself.
   boost::asio::awaitable<std::optional<Response>> answer(const Request& request,
