@@ -49,7 +49,7 @@ std::optional<std::int64_t> size_of(const std::string& path) {
 
 std::optional<platform::FileIdentity> identity_of(const std::string& path) {
   try {
-    return platform::file_identity(path);
+    return platform::file_identity(platform::path_from_utf8(path));
   } catch (const std::filesystem::filesystem_error&) {
     return std::nullopt;
   }
@@ -122,7 +122,8 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
       response.skipped_count += 1;
     } else {
       // What an earlier copy left part-way need not be copied again.
-      std::int64_t partial = source ? platform::partial_copy_size(dest, *source).value_or(0) : 0;
+      std::int64_t partial =
+          source ? platform::partial_copy_size(platform::path_from_utf8(dest), *source).value_or(0) : 0;
       response.needed_bytes += bytes - partial;
     }
   }
