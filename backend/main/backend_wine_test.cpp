@@ -179,7 +179,7 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
   for (const json::value& item : items) {
     std::string path(item.at("src_path").as_string());
     total += static_cast<std::int64_t>(
-        fs::file_size(shared_->dir / "media" / path.substr(std::string("/data/media/").size())));
+        fs::file_size(shared_->dir / "media" / platform::path_from_utf8(path.substr(std::string("/data/media/").size()))));
   }
   auto check = post("/api/queue/check", request);
   ASSERT_EQ(check.result_int(), 200) << check.body();

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace trovella::sample {
 
@@ -192,12 +193,21 @@ void add_watched_seasons(Random& random, std::vector<SampleSeries>& series,
   }
 }
 
+// The library's names are UTF-8; a path made from a plain string would take
+// them in the system's code page on Windows.
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size());
+}
+
 void write_sparse_file(const std::filesystem::path& path, std::int64_t size) {
   std::filesystem::create_directories(path.parent_path());
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write("\x1A\x45\xDF\xA3", 4);  // the start of a Matroska file
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out) {
+      std::u8string name = path.u8string();
+      throw std::runtime_error("cannot write " + std::string(name.begin(), name.end()));
+    }
   }
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
 }
@@ -205,7 +215,7 @@ void write_sparse_file(const std::filesystem::path& path, std::int64_t size) {
 // `server_path` below `server_root`, placed below `local_root`.
 std::filesystem::path local_path(const std::string& server_path, const std::string& server_root,
                                  const std::filesystem::path& local_root) {
-  return local_root / std::filesystem::path(server_path.substr(server_root.size())).relative_path();
+  return local_root / utf8_path(std::string_view(server_path).substr(server_root.size())).relative_path();
 }
 
 }  // namespace
@@ -258,14 +268,14 @@ void SampleLibrary::write_files(const std::filesystem::path& root) const {
   for (const SampleMovie& movie : movies) {
     if (!movie.has_file) continue;
     auto folder = local_path(movie.folder, options.movies_root, root / "movies");
-    write_sparse_file(folder / movie.file_name, movie.file_size);
+    write_sparse_file(folder / utf8_path(movie.file_name), movie.file_size);
     if (movie.extra_size > 0)
       write_sparse_file(folder / "Featurettes" / "Behind the Scenes.mkv", movie.extra_size);
   }
   for (const SampleSeries& show : series) {
     auto folder = local_path(show.folder, options.tv_root, root / "tv");
     for (const SampleEpisode& episode : show.episodes)
-      if (episode.has_file) write_sparse_file(folder / episode.file_name, episode.file_size);
+      if (episode.has_file) write_sparse_file(folder / utf8_path(episode.file_name), episode.file_size);
   }
 }
 
