@@ -144,10 +144,13 @@ TEST(StorageRoutes, AbsentPathsAndFilesAnswerEmpty) {
 // every answer is UTF-8 (get_json reads it as such).
 TEST(StorageRoutes, NamesThatAreNotUtf8) {
   TestBackend backend;
+  const std::string bad = "\xef\xbf\xbd";
+  EXPECT_EQ(get_json(backend, "/api/storage/disk", "nowhere\xe9", 404),
+            (json::value{{"detail", "Path not found: nowhere" + bad}}));
+  if (testing::kWindows) GTEST_SKIP() << "Windows names are UTF-16: no file name holds bytes that are not UTF-8";
   TempDir dir;
   fs::path root = dir / "TV\xff";
   write_file(root / "Show\xe9" / "caf\xe9.mkv", "12");
-  const std::string bad = "\xef\xbf\xbd";
   const std::string root_text = (dir / "TV").string() + bad;
 
   json::value scan = get_json(backend, "/api/storage/scan", root.string());
@@ -160,8 +163,6 @@ TEST(StorageRoutes, NamesThatAreNotUtf8) {
   EXPECT_EQ(library.at("shows").at(0).at("name"), json::value("Show" + bad));
   EXPECT_EQ(library.at("shows").at(0).at("seasons").at(0).at("files").at(0).at("name"), json::value("caf" + bad + ".mkv"));
   EXPECT_EQ(get_json(backend, "/api/storage/disk", root.string()).at("path"), json::value(root_text));
-  EXPECT_EQ(get_json(backend, "/api/storage/disk", "nowhere\xe9", 404),
-            (json::value{{"detail", "Path not found: nowhere" + bad}}));
 }
 
 TEST(StorageDisk, FiguresOfTheNearestExistingFolder) {

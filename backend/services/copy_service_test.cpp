@@ -310,7 +310,9 @@ TEST(CopyService, LinksAtBothNamesAreNeverFollowed) {
     EXPECT_FALSE(fs::exists(dir / "out" / "created-through"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out" / "dest.mkv.part")));
     EXPECT_NE(testing::is_link(dir / "out" / "dest.mkv"), c.copied) << "a failed copy leaves the final name";
-    if (c.copied) EXPECT_TRUE(read_file(dir / "out" / "dest.mkv") == pattern(300'000));
+    if (c.copied) {
+      EXPECT_TRUE(read_file(dir / "out" / "dest.mkv") == pattern(300'000));
+    }
   }
 }
 
@@ -428,6 +430,7 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
   write_file(dir / "src.mkv", content);
   const fs::path dest = dir / "dest.mkv";
   const fs::path part = part_of(dest);
+  bool no_links = false;  // Wine makes none
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -446,7 +449,7 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
       {"it is a link",
        [&] {
          fs::rename(part, dir / "moved.part");
-         fs::create_symlink(dir / "moved.part", part);
+         no_links = !testing::make_symlink(dir / "moved.part", part);
        },
        dir / "moved.part"},
   };
@@ -454,6 +457,10 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
     SCOPED_TRACE(c.what);
     cut_copy(dir / "src.mkv", dest, 10);
     c.change();
+    if (no_links) {
+      fs::remove(dir / "moved.part");
+      continue;
+    }
     std::string before = c.elsewhere.empty() ? "" : read_file(c.elsewhere);
     Reports reports = copy_here(dir / "src.mkv", dest);
     ASSERT_FALSE(reports.empty());
@@ -468,6 +475,7 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
     fs::remove(dir / "moved.part");
     write_file(dir / "src.mkv", content);
   }
+  if (no_links) GTEST_SKIP() << "the system makes no symbolic links: a link at the \".part\" name was not tried";
 }
 
 // A drive that ran full keeps the ".part"; once there is room again, the next
