@@ -74,30 +74,46 @@ load() {
     fail "$name: the movie list did not load"
   echo "== $name: $listed movies in the cached list, $clients clients for $seconds s," \
     "load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+  local cpu_before cpu_after
+  cpu_before="$(cpu_ticks "$BACKEND_PID")"
   "$BUILD/bench/list_load" "$PORT" --clients "$clients" --seconds "$seconds" >"$work/$name/figures"
+  cpu_after="$(cpu_ticks "$BACKEND_PID")"
   stop_backend
   grep -v '^figures ' "$work/$name/figures" >&2
-  awk '$1 == "figures" { print $2, $3 }' "$work/$name/figures" >"$work/$name/result"
+  # The clients run on the same cores and may be what limits the answers per
+  # second; the backend's own CPU time per answer shows its cost alone.
+  awk -v ticks="$((cpu_after - cpu_before))" -v hz="$(getconf CLK_TCK)" '
+    $1 == "list" && $2 == "answers:" { answers = $3 }
+    $1 == "figures" { rate = $2; p99 = $3 }
+    END { print rate, p99, (answers > 0 ? ticks / hz * 1000 / answers : 0) }' \
+    "$work/$name/figures" >"$work/$name/result"
+}
+
+# cpu_ticks PID: the user and system time the process has used, in clock ticks.
+cpu_ticks() {
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
 missed=0
 if [[ -n "${TROVELLA_BENCH_BEFORE:-}" ]]; then
   load before "$TROVELLA_BENCH_BEFORE"
-  read -r before_rate before_p99 <"$work/before/result"
+  read -r before_rate before_p99 before_cpu <"$work/before/result"
 fi
 load ours "$BUILD/backend/backend"
-read -r rate p99 <"$work/ours/result"
+read -r rate p99 cpu <"$work/ours/result"
 echo
 echo "Under load ($clients keep-alive clients on the cached /api/movies, $seconds s; load average after: $(cut -d' ' -f1-3 /proc/loadavg)):"
 if [[ -n "${TROVELLA_BENCH_BEFORE:-}" ]]; then
   printf '%-34s %12s %12s\n' "" "before" "ours"
   printf '%-34s %12.1f %12.1f\n' "list answers per second" "$before_rate" "$rate"
   printf '%-34s %12.1f %12.1f\n' "health on a new connection, p99 ms" "$before_p99" "$p99"
+  printf '%-34s %12.3f %12.3f\n' "backend CPU ms per list answer" "$before_cpu" "$cpu"
   speedup="$(awk -v a="$rate" -v b="$before_rate" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 1e9) }')"
   echo "list served ${speedup}× as fast (goal: at least 5×)"
   awk -v s="$speedup" 'BEGIN { exit !(s < 5) }' && missed=1
 else
-  printf 'list answers per second %.1f; health on a new connection p99 %.1f ms\n' "$rate" "$p99"
+  printf 'list answers per second %.1f; health on a new connection p99 %.1f ms; backend CPU %.3f ms per list answer\n' \
+    "$rate" "$p99" "$cpu"
 fi
 echo "(goal: health within 100 ms at p99)"
 awk -v p="$p99" 'BEGIN { exit !(p > 100) }' && missed=1
