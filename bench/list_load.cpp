@@ -64,13 +64,31 @@ std::string request_for(const Options& options, std::string_view target, bool cl
 }
 
 // Reads one answer and drops its body; false on any fault or a status but 200.
+// A body of known length is read from the socket straight into a large sink,
+// so that the client costs few system calls per answer and the backend's
+// serving, not the client's reading, bounds the answers per second.
 asio::awaitable<bool> read_answer(tcp::socket& socket, beast::flat_buffer& buffer) {
+  static thread_local std::vector<char> sink(4 << 20);
   bhttp::response_parser<bhttp::buffer_body> parser;
   parser.body_limit(boost::none);
-  static thread_local char sink[256 * 1024];
+  auto [header_error, header_bytes] = co_await bhttp::async_read_header(socket, buffer, parser, kNoThrow);
+  if (header_error) co_return false;
+  if (auto length = parser.content_length(); length && !parser.chunked()) {
+    std::uint64_t left = *length;
+    std::uint64_t buffered = std::min<std::uint64_t>(left, buffer.size());
+    buffer.consume(buffered);
+    left -= buffered;
+    while (left > 0) {
+      auto [ec, n] = co_await socket.async_read_some(
+          asio::buffer(sink.data(), std::min<std::uint64_t>(left, sink.size())), kNoThrow);
+      if (ec) co_return false;
+      left -= n;
+    }
+    co_return parser.get().result_int() == 200;
+  }
   while (!parser.is_done()) {
-    parser.get().body().data = sink;
-    parser.get().body().size = sizeof sink;
+    parser.get().body().data = sink.data();
+    parser.get().body().size = sink.size();
     auto [ec, n] = co_await bhttp::async_read_some(socket, buffer, parser, kNoThrow);
     if (ec && ec != bhttp::error::need_buffer) co_return false;
   }
