@@ -12,6 +12,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/core/demangle.hpp>
 #include <boost/url/parse.hpp>
@@ -36,6 +37,10 @@ namespace {
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kIdleTimeout{75};
 constexpr std::chrono::seconds kWriteTimeout{60};
+// A large answer goes out a slice a turn, so that many clients fetching
+// large answers at once do not make the loop's turns long and hold up new
+// connections and small requests waiting behind them.
+constexpr std::size_t kWriteSlice = 32 * 1024;
 // Idle connections closed at once when descriptors run out: room for the new
 // client and for what its request opens.
 constexpr std::size_t kReclaimedConnections = 8;
@@ -218,7 +223,9 @@ asio::awaitable<void> Server::session(tcp::socket socket) {
     // included): a body would be read as the next answer on the connection.
     if (request.method() == Verb::head) response->body() = {};
     stream.expires_after(kWriteTimeout);
-    auto [write_error, written] = co_await bhttp::async_write(stream, *response, kNoThrow);
+    bhttp::response_serializer<AnswerBody> serializer(*response);
+    serializer.limit(kWriteSlice);
+    auto [write_error, written] = co_await bhttp::async_write(stream, serializer, kNoThrow);
     if (write_error || !response->keep_alive()) break;
   }
   boost::system::error_code ignored;
