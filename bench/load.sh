@@ -94,6 +94,12 @@ cpu_ticks() {
   awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
+# p99_text MS: the p99 as printed; list_load gives 1e9 when a probe failed or
+# took over 10 s.
+p99_text() {
+  awk -v p="$1" 'BEGIN { if (p >= 1e9) print "over 10 s"; else printf "%.1f ms", p }'
+}
+
 missed=0
 if [[ -n "${TROVELLA_BENCH_BEFORE:-}" ]]; then
   load before "$TROVELLA_BENCH_BEFORE"
@@ -106,14 +112,14 @@ echo "Under load ($clients keep-alive clients on the cached /api/movies, $second
 if [[ -n "${TROVELLA_BENCH_BEFORE:-}" ]]; then
   printf '%-34s %12s %12s\n' "" "before" "ours"
   printf '%-34s %12.1f %12.1f\n' "list answers per second" "$before_rate" "$rate"
-  printf '%-34s %12.1f %12.1f\n' "health on a new connection, p99 ms" "$before_p99" "$p99"
+  printf '%-34s %12s %12s\n' "health on a new connection, p99" "$(p99_text "$before_p99")" "$(p99_text "$p99")"
   printf '%-34s %12.3f %12.3f\n' "backend CPU ms per list answer" "$before_cpu" "$cpu"
   speedup="$(awk -v a="$rate" -v b="$before_rate" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 1e9) }')"
   echo "list served ${speedup}× as fast (goal: at least 5×)"
   awk -v s="$speedup" 'BEGIN { exit !(s < 5) }' && missed=1
 else
-  printf 'list answers per second %.1f; health on a new connection p99 %.1f ms; backend CPU %.3f ms per list answer\n' \
-    "$rate" "$p99" "$cpu"
+  printf 'list answers per second %.1f; health on a new connection p99 %s; backend CPU %.3f ms per list answer\n' \
+    "$rate" "$(p99_text "$p99")" "$cpu"
 fi
 echo "(goal: health within 100 ms at p99)"
 awk -v p="$p99" 'BEGIN { exit !(p > 100) }' && missed=1
