@@ -6,8 +6,8 @@
 # each raw fetch made by curl with the backend's headers (the key or token,
 # Accept-Encoding: gzip; curl inflates the answers as the backend does).
 # Prints the medians of alternating runs, their ratios and the backend's peak
-# resident memory against the largest upstream answer; exits with status 1
-# when a goal is missed.
+# resident memory against the largest upstream answer, and its resident
+# memory once idle; exits with status 1 when a goal is missed.
 #
 #   bench/media.sh [--runs N] [--movies N] [--series N] [--watched-episodes N]
 #
@@ -149,6 +149,11 @@ for ((run = 0; run <= runs; run++)); do
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 peak_kib="$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$BACKEND_PID/status")"
+# What the backend keeps once idle: it hands freed memory back a few seconds
+# after its last request.
+idle_seconds=4
+sleep "$idle_seconds"
+idle_kib="$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$BACKEND_PID/status")"
 
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
@@ -176,5 +181,6 @@ done
 echo "(goal: each route within 1.3× of its raw fetch)"
 peak_ratio="$(awk -v p="$peak_kib" -v l="$largest_bytes" 'BEGIN { printf "%.2f", p * 1024 / l }')"
 echo "Backend peak RSS (VmHWM): $(mb $((peak_kib * 1024))), ${peak_ratio}× the largest upstream answer ($(mb "$largest_bytes")) (goal: under 4×)"
+echo "Backend resident memory after ${idle_seconds} s idle: $(mb $((idle_kib * 1024)))"
 if awk -v r="$peak_ratio" 'BEGIN { exit !(r >= 4) }'; then missed=1; fi
 exit $missed

@@ -4,6 +4,7 @@
 #include "log/log.hpp"
 #include "platform/listening_socket.hpp"
 #include "platform/peer_owner.hpp"
+#include "platform/process.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -41,6 +42,10 @@ constexpr std::chrono::seconds kWriteTimeout{60};
 // large answers at once do not make the loop's turns long and hold up new
 // connections and small requests waiting behind them.
 constexpr std::size_t kWriteSlice = 32 * 1024;
+// How long the server stays without a request before the memory its answers
+// freed goes back to the system: the lists of one screen come in a burst, and
+// the next burst reuses what the last one left.
+constexpr std::chrono::seconds kReleaseMemoryAfter{2};
 // Idle connections closed at once when descriptors run out: room for the new
 // client and for what its request opens.
 constexpr std::size_t kReclaimedConnections = 8;
@@ -84,7 +89,12 @@ Response answer_failure(std::exception_ptr failure, const Request& request) {
 
 Server::Server(asio::io_context& loop, asio::thread_pool& pool, Router router, state::AppState& app,
                ServerOptions options)
-    : loop_(loop), pool_(pool), router_(std::move(router)), app_(app), options_(options) {}
+    : loop_(loop),
+      pool_(pool),
+      router_(std::move(router)),
+      app_(app),
+      options_(options),
+      release_timer_(loop) {}
 
 std::uint16_t Server::listen(std::uint16_t port) {
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -210,6 +220,11 @@ asio::awaitable<void> Server::session(tcp::socket socket) {
     }
     Request request = parser.release();
     stream.expires_never();
+    begin_request();
+    struct RequestDone {
+      Server& server;
+      ~RequestDone() { server.end_request(); }
+    } request_done{*this};
     // Another user's program learns nothing, whatever it asks.
     std::optional<Response> response;
     if (!refused) refused = from_another_user(stream.socket());
@@ -282,6 +297,19 @@ asio::awaitable<std::optional<Response>> Server::answer(const Request& request,
     if (!failure) failure = std::make_exception_ptr(std::logic_error("stream route sent nothing"));
   }
   co_return answer_failure(failure, request);
+}
+
+void Server::begin_request() {
+  ++requests_under_way_;
+  release_timer_.cancel();
+}
+
+void Server::end_request() {
+  if (--requests_under_way_ > 0) return;
+  release_timer_.expires_after(kReleaseMemoryAfter);
+  release_timer_.async_wait([this](const boost::system::error_code& ec) {
+    if (!ec && requests_under_way_ == 0) platform::release_free_memory();
+  });
 }
 
 void Server::log_access(const tcp::socket& socket, const Request& request, unsigned status) {

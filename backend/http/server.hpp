@@ -15,6 +15,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -74,6 +75,10 @@ class Server {
                                                          boost::asio::ip::tcp::socket& socket);
   void log_access(const boost::asio::ip::tcp::socket& socket, const Request& request,
                   unsigned status);
+  // Around each request, from its arrival to its answer sent: once none is
+  // under way for a while, the memory freed meanwhile goes back to the system.
+  void begin_request();
+  void end_request();
 
   boost::asio::io_context& loop_;
   boost::asio::thread_pool& pool_;
@@ -83,6 +88,8 @@ class Server {
   std::optional<OriginPolicy> policy_;
   std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
   std::list<Waiting> waiting_;  // in the order they began to wait
+  std::size_t requests_under_way_ = 0;
+  boost::asio::steady_timer release_timer_;
 };
 
 }  // namespace trovella::http

@@ -2,6 +2,7 @@
 
 #include <boost/asio/signal_set.hpp>
 
+#include <malloc.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,10 +31,20 @@ void tune_memory_allocator(char** argv) {
   // its name in process lists.
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || ::setenv(kTunables, "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1", 1) != 0) return;
+  // free() never shrinks the heap (trim_threshold), where everything below
+  // 16 MiB lives; larger blocks, whole answer texts, are mapped and unmapped
+  // on their own, as keeping them too would scatter the heap and raise the
+  // peak.
+  if (error || ::setenv(kTunables,
+                        "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1:"
+                        "glibc.malloc.mmap_threshold=16777216:glibc.malloc.trim_threshold=4294967296",
+                        1) != 0)
+    return;
   ::execv(self.c_str(), argv);
   ::unsetenv(kTunables);
 }
+
+void release_free_memory() { ::malloc_trim(0); }
 
 struct StopRequests::State {
   boost::asio::signal_set signals;

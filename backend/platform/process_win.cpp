@@ -19,6 +19,9 @@ void raise_open_file_limit() {}
 // The C runtime's allocator on Windows has no start-up tunables.
 void tune_memory_allocator(char** /*argv*/) {}
 
+// Its heap hands large blocks back to the system as they are freed.
+void release_free_memory() {}
+
 struct StopRequests::State {
   boost::asio::io_context& loop;
   std::function<void()> stop;
