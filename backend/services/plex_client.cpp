@@ -53,6 +53,15 @@ std::int64_t view_count(std::string_view count) {
   return count.empty() ? 0 : section_number(count, "viewCount");
 }
 
+// Whether the attribute name `name` is `wanted`, read no further than the
+// first difference: most names differ in their first letter, and measuring
+// each one first costs more than the comparisons.
+bool is_named(const char* name, std::string_view wanted) {
+  for (char c : wanted)
+    if (*name++ != c) return false;  // the terminator differs from every letter
+  return *name == '\0';
+}
+
 // The values of the attributes `names` of `node` ("" for one it lacks; the
 // first of a repeated one), found in one pass: items carry many attributes,
 // and looking each one up anew is what takes the time in a long history.
@@ -63,9 +72,9 @@ std::array<std::string_view, N> attribute_values(const pugi::xml_node& node,
   std::size_t missing = N;
   for (pugi::xml_attribute attribute = node.first_attribute(); attribute && missing > 0;
        attribute = attribute.next_attribute()) {
-    std::string_view name = attribute.name();
+    const char* name = attribute.name();
     for (std::size_t i = 0; i < N; ++i) {
-      if (!found[i] && names[i] == name) {
+      if (!found[i] && is_named(name, names[i])) {
         found[i] = attribute.value();
         --missing;
         break;

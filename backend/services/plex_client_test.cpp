@@ -126,6 +126,11 @@ TEST_F(PlexClientTest, ReadsItemsAsPlexWritesThem) {
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="3" viewCount=""/>)"
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="4" viewCount="1"/>)",
        {}, {{81189, 1, 4}}},
+      {"names that run on from or stop short of those read are other attributes", "", show,
+       R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCounts="1" viewCoun="1"/>)"
+       R"(<Video grandparentRatingKeys="11" grandparentRatingKey="10" parentIndexes="9" parentIndex="1")"
+       R"( inde="7" index="2" viewCount="1"/>)",
+       {}, {{81189, 1, 2}}},
       {"the same episode twice", "", show,
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCount="1"/>)"
        R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCount="4"/>)",
