@@ -23,18 +23,19 @@ void raise_open_file_limit();
 // glibc's tunables set. Refreshing a large library allocates and frees tens
 // of megabytes of answer text and documents every time: in 4 KiB pages,
 // faulting that memory in costs more than reading the answers, so it comes
-// in huge pages; the system zeroes every page it hands out anew, so the heap
-// keeps what is freed in it for the next answer until release_free_memory()
-// rather than shrinking at every free(); and the lists read on a worker
-// beside the loop would leave a second arena's worth of memory behind, so all
-// threads share one.
+// in huge pages; and the lists read on a worker beside the loop would leave
+// a second arena's worth of memory behind, so all threads share one.
+// (Keeping all freed memory in the heap until release_free_memory() saves
+// the zeroing of fresh pages, but scatters the heap: the peak rose by the
+// size of the largest answer in some runs.)
 // Does nothing when the user set tunables of their own or when the start
 // fails. Call it first in main(), before any thread or descriptor exists.
 void tune_memory_allocator(char** argv);
 
-// Hands the memory that the allocator keeps freed back to the system: called
-// once the process has gone idle, so that memory does not stay at the peak
-// of the last large answer.
+// Hands the memory that the allocator keeps freed (the top of the heap up
+// to tens of megabytes, and free blocks inside it) back to the system:
+// called once the process has gone idle, so that memory does not stay near
+// the peak of the last large answer.
 void release_free_memory();
 
 // Runs `stop` on `loop` when the system asks the process to end: SIGINT or

@@ -31,15 +31,7 @@ void tune_memory_allocator(char** argv) {
   // its name in process lists.
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  // free() never shrinks the heap (trim_threshold), where everything below
-  // 16 MiB lives; larger blocks, whole answer texts, are mapped and unmapped
-  // on their own, as keeping them too would scatter the heap and raise the
-  // peak.
-  if (error || ::setenv(kTunables,
-                        "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1:"
-                        "glibc.malloc.mmap_threshold=16777216:glibc.malloc.trim_threshold=4294967296",
-                        1) != 0)
-    return;
+  if (error || ::setenv(kTunables, "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1", 1) != 0) return;
   ::execv(self.c_str(), argv);
   ::unsetenv(kTunables);
 }
