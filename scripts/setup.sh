@@ -39,6 +39,9 @@ PACKAGES=(
   # (dpkg-dev above unpacks the Debian sources of fmt, spdlog and pugixml);
   # its tests run under Wine
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
+  # the Windows program's icon (icotool), its installer (makensis) and its
+  # portable zip
+  icoutils nsis zip
 )
 
 missing=()

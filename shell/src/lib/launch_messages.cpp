@@ -1,5 +1,7 @@
 #include "lib/launch_messages.hpp"
 
+#include "platform/utf8_paths.hpp"
+
 #include <fmt/format.h>
 
 #include <system_error>
@@ -46,7 +48,8 @@ std::string extraction_failed_message(const std::exception& error) {
 }
 
 std::string launch_failed_message(const std::filesystem::path& program, const std::exception& error) {
-  return "Could not launch backend at " + debug_quoted(program.string()) + ": " + error_text(error);
+  return "Could not launch backend at " + debug_quoted(trovella::platform::utf8_from_path(program)) +
+         ": " + error_text(error);
 }
 
 std::string not_ready_message(std::uint16_t port) {

@@ -8,7 +8,7 @@
 #include "lib/window_destroyed.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
-#include "testing/recording_application.hpp"
+#include "testing/shell_run.hpp"
 #include "testing/status_server.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/wait_until.hpp"
@@ -26,49 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using trovella::testing::TempDir;
-
-// One start of the shell: the recording window, the shared state and the
-// watcher thread, which the test joins instead of detaching it.
-class ShellRun {
- public:
-  ShellRun() {
-    app_->create_window(kMainWindow, [state = state_] { on_window_destroyed(*state); });
-  }
-  ShellRun(const ShellRun&) = delete;
-  ShellRun& operator=(const ShellRun&) = delete;
-  ~ShellRun() {
-    close_window();
-    join_watcher();
-  }
-
-  void launch(const LaunchSettings& settings,
-              std::span<const std::byte> image = embedded_backend_image()) {
-    launch_backend(app_, state_, settings, image,
-                   [this](std::function<void()> work) { watchers_.emplace_back(std::move(work)); });
-  }
-  void join_watcher() {
-    for (std::thread& watcher : watchers_) watcher.join();
-    watchers_.clear();
-  }
-  void close_window() { app_->destroy_window(kMainWindow.label); }
-
-  std::vector<std::string> calls() const { return app_->calls(); }
-  // The backend's process id; 0 when the slot is empty.
-  long backend_pid() {
-    std::lock_guard lock(state_->backend_lock);
-    return state_->backend ? state_->backend->id() : 0;
-  }
-
- private:
-  std::shared_ptr<testing::RecordingApplication> app_ =
-      std::make_shared<testing::RecordingApplication>();
-  std::shared_ptr<ShellState> state_ = std::make_shared<ShellState>();
-  std::vector<std::thread> watchers_;
-};
-
-std::vector<std::string> failure_page_calls(std::string_view message) {
-  return {"evaluate_script: " + failure_page_script(message), "show"};
-}
+using testing::failure_page_calls;
+using testing::ShellRun;
 
 bool process_exists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
 

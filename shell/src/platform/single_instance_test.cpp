@@ -17,8 +17,10 @@ using trovella::testing::TempDir;
 
 TEST(SingleInstance, ALaterStartIsHeardByTheInstanceThatHoldsTheLock) {
   TempDir dir;
+#ifndef _WIN32
   // Left by an instance that was killed.
   trovella::testing::write_file(dir / "instance.socket", "");
+#endif
   std::unique_ptr<InstanceLock> instance = lock_instance(dir.path());
   ASSERT_TRUE(instance);
   std::mutex mutex;
@@ -37,7 +39,9 @@ TEST(SingleInstance, ALaterStartIsHeardByTheInstanceThatHoldsTheLock) {
   }
 
   instance.reset();
+#ifndef _WIN32
   EXPECT_FALSE(std::filesystem::exists(dir / "instance.socket"));
+#endif
   EXPECT_TRUE(lock_instance(dir.path())) << "free again once the instance is gone";
 }
 

@@ -1,0 +1,103 @@
+// The child runs in a job object that kills it once the job's last handle
+// closes: ours, which the kernel closes when this process ends, however it
+// ends. It starts suspended, so it runs no instruction outside the job.
+#include "platform/child_process.hpp"
+
+#include "platform/utf8_paths.hpp"
+#include "platform/windows_handle.hpp"
+
+#include <system_error>
+
+namespace trovella::shell::platform {
+
+namespace {
+
+using trovella::platform::windows::Handle;
+
+[[noreturn]] void throw_last_error() {
+  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category());
+}
+
+class WindowsChildProcess final : public ChildProcess {
+ public:
+  WindowsChildProcess(Handle process, Handle job, DWORD id)
+      : process_(std::move(process)), job_(std::move(job)), id_(id) {}
+
+  long id() const override { return static_cast<long>(id_); }
+
+  void terminate() noexcept override {
+    // Refused only when it has ended already.
+    ::TerminateProcess(process_.get(), 1);
+  }
+
+  void wait() noexcept override { ::WaitForSingleObject(process_.get(), INFINITE); }
+
+ private:
+  Handle process_;
+  Handle job_;
+  DWORD id_;
+};
+
+// One argument as the C runtime's command-line parser reads it back:
+// quoted when needed; backslashes doubled only before a quote.
+void append_argument(std::wstring& line, const std::wstring& argument) {
+  if (!line.empty()) line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> start_child_process(const std::filesystem::path& program,
+                                                  std::span<const std::string> args) {
+  std::wstring line;
+  append_argument(line, program.native());
+  for (const std::string& arg : args) append_argument(line, trovella::platform::path_from_utf8(arg).native());
+
+  Handle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) throw_last_error();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    throw_last_error();
+
+  // The standard streams go along; the backend is a console program, but no
+  // console window opens for it.
+  STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                        nullptr, &startup, &started))
+    throw_last_error();
+  Handle process(started.hProcess);
+  Handle thread(started.hThread);
+  if (!::AssignProcessToJobObject(job.get(), process.get())) {
+    DWORD error = ::GetLastError();
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), INFINITE);
+    throw std::system_error(static_cast<int>(error), std::system_category());
+  }
+  ::ResumeThread(thread.get());
+  return std::make_unique<WindowsChildProcess>(std::move(process), std::move(job), started.dwProcessId);
+}
+
+}  // namespace trovella::shell::platform

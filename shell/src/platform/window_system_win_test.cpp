@@ -1,0 +1,67 @@
+// The real Win32 window, in this process. Wine has no WebView2 runtime, so
+// this is the window that tells the user to install one.
+#include "platform/window_system.hpp"
+
+#include "platform/window_classes_win.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <thread>
+
+namespace trovella::shell::platform {
+namespace {
+
+std::wstring text_of(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+TEST(WindowSystemOnWindows, WithoutARuntimeTheWindowSaysSoAndEndsTheLoopWhenClosed) {
+  int argc = 0;
+  char** argv = nullptr;
+  std::shared_ptr<Application> app = start_window_system(argc, argv);
+  int destroyed = 0;
+  app->create_window(kMainWindow, [&] { ++destroyed; });
+
+  HWND window = ::FindWindowW(kMainWindowClass, L"Trovella");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(::IsWindowVisible(window)) << "shown at once, not left hidden and blank";
+  RECT client{};
+  ::GetClientRect(window, &client);
+  UINT dpi = ::GetDpiForWindow(window);
+  EXPECT_EQ(client.right, ::MulDiv(1400, static_cast<int>(dpi), 96));
+  EXPECT_EQ(client.bottom, ::MulDiv(900, static_cast<int>(dpi), 96));
+
+  HWND message = ::FindWindowExW(window, nullptr, L"Static", nullptr);
+  ASSERT_TRUE(message);
+  std::wstring text = text_of(message);
+  EXPECT_NE(text.find(L"needs the Microsoft Edge WebView2 Runtime"), std::wstring::npos);
+  EXPECT_NE(text.find(L"not installed"), std::wstring::npos);
+  EXPECT_NE(text.find(L"https://developer.microsoft.com/microsoft-edge/webview2/"), std::wstring::npos);
+  HWND button = ::FindWindowExW(window, nullptr, L"Button", nullptr);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(text_of(button), L"Open the download page");
+
+  // The launch's calls from another thread do no harm without a web view,
+  // and the loop ends once the window is closed.
+  std::shared_ptr<Window> main = app->find_window("main");
+  ASSERT_TRUE(main);
+  std::thread launch([&] {
+    main->evaluate_script("document.body.innerHTML = 'x'");
+    main->load("http://127.0.0.1:9");
+    main->show();
+    main->raise("");
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  app->run();
+  launch.join();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(app->find_window("main"));
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+}  // namespace
+}  // namespace trovella::shell::platform
