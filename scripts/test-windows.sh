@@ -3,10 +3,12 @@
 # the backend's own tests cross-built for Windows, then the real backend.exe
 # driven over loopback by backend_wine_tests.exe, a Windows program too: the
 # backend serves only programs of its own user, and Wine can name the owner
-# of a Windows process's connection, never that of a Linux program's. Last,
+# of a Windows process's connection, never that of a Linux program's. Then,
 # from here, that a Linux program is refused and that Ctrl+C (SIGINT, which
-# Wine turns into the console's event) stops backend.exe cleanly. Arguments
-# go to both test programs (--gtest_filter=...).
+# Wine turns into the console's event) stops backend.exe cleanly; the
+# shell's tests with Trovella.exe; and the installer
+# (scripts/package-windows.sh) installed and uninstalled silently. Arguments
+# go to the test programs (--gtest_filter=...).
 #
 # One wineserver serves the whole run (-p: it stays between programs), with
 # its prefix in build-windows/wine and its socket below a fixed TMPDIR; it is
@@ -37,7 +39,7 @@ stop_wineserver() { "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null; 
 trap stop_wineserver EXIT
 
 "$WINESERVER" -p
-if [[ ! -f "$WINEPREFIX/.trovella-ready" ]]; then
+if [[ ! -f "$WINEPREFIX/.trovella-ready-2" ]]; then
   echo "test-windows: making the Wine prefix"
   "$WINE" wineboot --init >/dev/null 2>&1 || { echo "test-windows: wineboot failed" >&2; exit 1; }
   # Wine takes TEMP and TMP from the user's registry, not from here.
@@ -45,7 +47,11 @@ if [[ ! -f "$WINEPREFIX/.trovella-ready" ]]; then
     "$WINE" reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d "$(windows_path "$TEMP_FOLDER")" /f \
       >/dev/null 2>&1 || { echo "test-windows: cannot set $name" >&2; exit 1; }
   done
-  touch "$WINEPREFIX/.trovella-ready"
+  # Windows without a screen: the window tests find their windows through
+  # the window manager's records, and nothing needs to be drawn.
+  "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1 ||
+    { echo "test-windows: cannot choose the display driver" >&2; exit 1; }
+  touch "$WINEPREFIX/.trovella-ready-2"
 fi
 
 failed=0
@@ -90,4 +96,49 @@ refused_and_stopped() {
   [[ "$answer" == 403 && "$status" == 0 ]]
 }
 refused_and_stopped || failed=1
+echo "test-windows: shell_tests.exe under Wine"
+"$WINE" "$BUILD/shell/shell_tests.exe" --gtest_brief=1 "$@" || failed=1
+
+# The installer, silently: the program and the Start-menu entry where a
+# per-user install puts them, then the uninstaller takes them away again.
+test_installer() {
+  local version setup user_dir programs shortcut key
+  setup=$(ls "$BUILD"/package/Trovella-Setup-*.exe)
+  version=$(basename "$setup" .exe) && version=${version#Trovella-Setup-}
+  user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
+  programs="$user_dir/AppData/Local/Programs/Trovella"
+  shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Trovella.lnk"
+  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trovella'
+  check() { "$@" || { echo "test-windows: installer: failed: ${*: -1}" >&2; return 1; }; }
+
+  "$WINE" "$setup" /S || { echo "test-windows: the installer failed" >&2; return 1; }
+  check cmp -s "$programs/Trovella.exe" "$BUILD/package/stage/Trovella.exe" || return 1
+  check test -f "$programs/Uninstall.exe" || return 1
+  check test -f "$shortcut" || return 1
+  # The link keeps the target's path in ANSI and in UTF-16 forms.
+  { strings -a "$shortcut"; strings -a -el "$shortcut"; } | grep -F 'Programs\Trovella\Trovella.exe' >/dev/null ||
+    { echo "test-windows: installer: the shortcut does not start Trovella.exe" >&2; return 1; }
+  "$WINE" reg query "$key" /v DisplayVersion 2>/dev/null | grep -F "$version" >/dev/null ||
+    { echo "test-windows: installer: no entry in the installed programs" >&2; return 1; }
+
+  # The uninstaller runs on from a copy of itself; its work shows in the files.
+  "$WINE" "$programs/Uninstall.exe" /S || { echo "test-windows: the uninstaller failed" >&2; return 1; }
+  for _ in $(seq 100); do
+    [[ ! -e "$programs" && ! -e "$shortcut" ]] && break
+    sleep 0.2
+  done
+  check test ! -e "$programs" || return 1
+  check test ! -e "$shortcut" || return 1
+  if "$WINE" reg query "$key" >/dev/null 2>&1; then
+    echo "test-windows: installer: the entry in the installed programs stays" >&2
+    return 1
+  fi
+  echo "test-windows: installed, checked and uninstalled Trovella $version"
+}
+echo "test-windows: the installer and the portable zip"
+if "$ROOT/scripts/package-windows.sh"; then
+  test_installer || failed=1
+else
+  failed=1
+fi
 exit $failed

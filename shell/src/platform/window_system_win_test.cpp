@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace trovella::shell::platform {
@@ -29,11 +30,16 @@ TEST(WindowSystemOnWindows, WithoutARuntimeTheWindowSaysSoAndEndsTheLoopWhenClos
   HWND window = ::FindWindowW(kMainWindowClass, L"Trovella");
   ASSERT_TRUE(window);
   EXPECT_TRUE(::IsWindowVisible(window)) << "shown at once, not left hidden and blank";
-  RECT client{};
-  ::GetClientRect(window, &client);
+  // 1400 x 900 logical pixels inside, as far as the screen allows.
   UINT dpi = ::GetDpiForWindow(window);
-  EXPECT_EQ(client.right, ::MulDiv(1400, static_cast<int>(dpi), 96));
-  EXPECT_EQ(client.bottom, ::MulDiv(900, static_cast<int>(dpi), 96));
+  RECT asked{0, 0, ::MulDiv(1400, static_cast<int>(dpi), 96), ::MulDiv(900, static_cast<int>(dpi), 96)};
+  ::AdjustWindowRectExForDpi(&asked, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  EXPECT_EQ(frame.right - frame.left,
+            std::min<LONG>(asked.right - asked.left, ::GetSystemMetrics(SM_CXMAXTRACK)));
+  EXPECT_EQ(frame.bottom - frame.top,
+            std::min<LONG>(asked.bottom - asked.top, ::GetSystemMetrics(SM_CYMAXTRACK)));
 
   HWND message = ::FindWindowExW(window, nullptr, L"Static", nullptr);
   ASSERT_TRUE(message);
