@@ -56,6 +56,7 @@ if(TROVELLA_BUILD_TESTS)
     src/lib/health_probe_test.cpp
     src/lib/launch_win_test.cpp
     src/platform/single_instance_test.cpp
+    src/platform/webview2_win_test.cpp
     src/platform/window_system_win_test.cpp
     src/main_win_test.cpp)
   target_include_directories(shell_tests PRIVATE ${PROJECT_SOURCE_DIR}/backend)
