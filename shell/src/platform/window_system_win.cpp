@@ -31,6 +31,11 @@ namespace wv = webview2;
 // Posted to the window when other threads have queued calls for it.
 constexpr UINT kRunQueued = WM_APP + 1;
 constexpr int kDownloadButton = 1;
+// How long the runtime may take to create the web view before the window
+// says that it did not; a runtime that hangs would leave it blank.
+constexpr UINT_PTR kCreationTimer = 1;
+constexpr UINT kCreationTimeoutMs = 30'000;
+constexpr HRESULT kCreationTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 constexpr wchar_t kRuntimeDownloadPage[] = L"https://developer.microsoft.com/microsoft-edge/webview2/";
 
 std::wstring utf16(std::string_view text) { return trovella::platform::path_from_utf8(text).native(); }
@@ -105,6 +110,11 @@ std::wstring runtime_failure_text(HRESULT error) {
            L"installed on this computer.\r\n\r\nInstall the WebView2 Runtime from Microsoft (free; the "
            L"\"Evergreen\" version), then start Trovella again:\r\n" +
            std::wstring(kRuntimeDownloadPage);
+  if (error == kCreationTimedOut)
+    return L"The Microsoft Edge WebView2 Runtime did not open Trovella's window within 30 seconds.\r\n\r\n"
+           L"Start Trovella again; if this happens again, repairing or reinstalling the WebView2 "
+           L"Runtime may help:\r\n" +
+           std::wstring(kRuntimeDownloadPage);
   wchar_t code[16];
   ::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(error));
   return L"Trovella could not start the Microsoft Edge WebView2 Runtime (error " + std::wstring(code) +
@@ -144,6 +154,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     });
     // Without a runtime, Microsoft's loader fails here or later through the
     // handler; ours fails here. Either way ends on the same page.
+    ::SetTimer(hwnd_, kCreationTimer, kCreationTimeoutMs, nullptr);
     if (HRESULT error = wv::create_environment(user_data_folder(), handler.Get()); FAILED(error))
       fail(error);
   }
@@ -191,6 +202,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
         update_font();
         return 0;
       }
+      case WM_TIMER:
+        if (wparam == kCreationTimer) fail(kCreationTimedOut);
+        return 0;
       case WM_COMMAND:
         if (LOWORD(wparam) == kDownloadButton)
           ::ShellExecuteW(hwnd_, L"open", kRuntimeDownloadPage, nullptr, nullptr, SW_SHOWNORMAL);
@@ -241,14 +255,17 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     run_queued();
   }
 
+  // Whether the window has given up on the web view and shows why.
+  bool failed() const { return message_ != nullptr; }
+
   void on_environment(HRESULT error, wv::ICoreWebView2Environment* environment) {
-    if (!hwnd_) return;
+    if (!hwnd_ || failed()) return;
     if (FAILED(error) || !environment) return fail(FAILED(error) ? error : E_POINTER);
     environment_ = environment;
     std::weak_ptr<WebWindow> weak = weak_from_this();
     auto handler = ControllerCompleted::make([weak](HRESULT error, wv::ICoreWebView2Controller* controller) {
       auto self = weak.lock();
-      if (self && self->hwnd_) {
+      if (self && self->hwnd_ && !self->failed()) {
         self->on_controller(error, controller);
       } else if (SUCCEEDED(error) && controller) {
         controller->Close();  // the window went meanwhile
@@ -262,6 +279,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     if (FAILED(error) || !controller) return fail(FAILED(error) ? error : E_POINTER);
     controller_ = controller;
     if (HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got)) return fail(got);
+    ::KillTimer(hwnd_, kCreationTimer);
     ComPtr<wv::ICoreWebView2Settings> settings;
     if (SUCCEEDED(web_view_->get_Settings(&settings))) {
       settings->put_IsStatusBarEnabled(FALSE);
@@ -281,6 +299,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
   // No web view: the window shows why, at once.
   void fail(HRESULT error) {
+    ::KillTimer(hwnd_, kCreationTimer);
+    if (failed()) return;
     if (controller_) controller_->Close();
     web_view_.Reset();
     controller_.Reset();
