@@ -1,5 +1,6 @@
 #include "lib/launch_messages.hpp"
 
+#include "platform/system_error_category.hpp"
 #include "platform/utf8_paths.hpp"
 
 #include <fmt/format.h>
@@ -15,7 +16,8 @@ namespace {
 std::string error_text(const std::exception& error) {
   if (const auto* system_error = dynamic_cast<const std::system_error*>(&error)) {
     const std::error_code& code = system_error->code();
-    if (code.category() == std::generic_category() || code.category() == std::system_category())
+    if (code.category() == std::generic_category() || code.category() == std::system_category() ||
+        code.category() == trovella::platform::system_error_category())
       return fmt::format("{} (os error {})", code.message(), code.value());
   }
   return error.what();

@@ -4,6 +4,7 @@
 #include "lib/launch.hpp"
 
 #include "lib/embedded_backend.hpp"
+#include "platform/system_error_category.hpp"
 #include "platform/utf8_paths.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
@@ -110,7 +111,7 @@ TEST(LaunchOnWindows, AStartFailureNamesTheQuotedPathAndTheSystemsError) {
     quoted += c;
   }
   EXPECT_EQ(run.calls(), failure_page_calls("Could not launch backend at \"" + quoted + "\": " +
-                                            std::system_category().message(ERROR_BAD_EXE_FORMAT) +
+                                            trovella::platform::system_error_category().message(ERROR_BAD_EXE_FORMAT) +
                                             " (os error 193)"));
   EXPECT_EQ(run.backend_pid(), 0);
 }

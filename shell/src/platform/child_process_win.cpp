@@ -3,6 +3,7 @@
 // ends. It starts suspended, so it runs no instruction outside the job.
 #include "platform/child_process.hpp"
 
+#include "platform/system_error_category.hpp"
 #include "platform/utf8_paths.hpp"
 #include "platform/windows_handle.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 using trovella::platform::windows::Handle;
 
 [[noreturn]] void throw_last_error() {
-  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category());
+  throw std::system_error(static_cast<int>(::GetLastError()), trovella::platform::system_error_category());
 }
 
 class WindowsChildProcess final : public ChildProcess {
@@ -94,7 +95,7 @@ std::unique_ptr<ChildProcess> start_child_process(const std::filesystem::path& p
     DWORD error = ::GetLastError();
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), INFINITE);
-    throw std::system_error(static_cast<int>(error), std::system_category());
+    throw std::system_error(static_cast<int>(error), trovella::platform::system_error_category());
   }
   ::ResumeThread(thread.get());
   return std::make_unique<WindowsChildProcess>(std::move(process), std::move(job), started.dwProcessId);

@@ -4,6 +4,7 @@
 // name, lets it take the foreground, and hands it the request with
 // WM_COPYDATA, which returns once the request was heard.
 #include "platform/single_instance.hpp"
+#include "platform/system_error_category.hpp"
 
 #include "platform/utf8_paths.hpp"
 #include "platform/window_classes_win.hpp"
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 constexpr std::size_t kMaxRequest = 4096;
 
 [[noreturn]] void throw_last_error() {
-  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category());
+  throw std::system_error(static_cast<int>(::GetLastError()), trovella::platform::system_error_category());
 }
 
 // What names the lock and the window of `dir`: a hash of its path, spelled
