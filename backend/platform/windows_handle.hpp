@@ -21,6 +21,11 @@ namespace trovella::platform::windows {
       what, path, std::error_code(static_cast<int>(::GetLastError()), system_error_category()));
 }
 
+// The failure that `error` (a GetLastError() code) names, where no file is concerned.
+[[noreturn]] inline void throw_system_error(DWORD error = ::GetLastError()) {
+  throw std::system_error(static_cast<int>(error), system_error_category());
+}
+
 // Owns a handle of the kernel; closes it on every path.
 class Handle {
  public:

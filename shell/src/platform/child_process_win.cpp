@@ -3,7 +3,6 @@
 // ends. It starts suspended, so it runs no instruction outside the job.
 #include "platform/child_process.hpp"
 
-#include "platform/system_error_category.hpp"
 #include "platform/utf8_paths.hpp"
 #include "platform/windows_handle.hpp"
 
@@ -14,10 +13,7 @@ namespace trovella::shell::platform {
 namespace {
 
 using trovella::platform::windows::Handle;
-
-[[noreturn]] void throw_last_error() {
-  throw std::system_error(static_cast<int>(::GetLastError()), trovella::platform::system_error_category());
-}
+using trovella::platform::windows::throw_system_error;
 
 class WindowsChildProcess final : public ChildProcess {
  public:
@@ -71,11 +67,11 @@ std::unique_ptr<ChildProcess> start_child_process(const std::filesystem::path& p
   for (const std::string& arg : args) append_argument(line, trovella::platform::path_from_utf8(arg).native());
 
   Handle job(::CreateJobObjectW(nullptr, nullptr));
-  if (!job.valid()) throw_last_error();
+  if (!job.valid()) throw_system_error();
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-    throw_last_error();
+    throw_system_error();
 
   // The standard streams go along; the backend is a console program, but no
   // console window opens for it.
@@ -88,14 +84,14 @@ std::unique_ptr<ChildProcess> start_child_process(const std::filesystem::path& p
   if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                         CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr,
                         nullptr, &startup, &started))
-    throw_last_error();
+    throw_system_error();
   Handle process(started.hProcess);
   Handle thread(started.hThread);
   if (!::AssignProcessToJobObject(job.get(), process.get())) {
     DWORD error = ::GetLastError();
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), INFINITE);
-    throw std::system_error(static_cast<int>(error), trovella::platform::system_error_category());
+    throw_system_error(error);
   }
   ::ResumeThread(thread.get());
   return std::make_unique<WindowsChildProcess>(std::move(process), std::move(job), started.dwProcessId);

@@ -4,7 +4,6 @@
 // name, lets it take the foreground, and hands it the request with
 // WM_COPYDATA, which returns once the request was heard.
 #include "platform/single_instance.hpp"
-#include "platform/system_error_category.hpp"
 
 #include "platform/utf8_paths.hpp"
 #include "platform/window_classes_win.hpp"
@@ -22,15 +21,12 @@ namespace trovella::shell::platform {
 namespace {
 
 using trovella::platform::windows::Handle;
+using trovella::platform::windows::throw_system_error;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // A request longer than this is not one of ours.
 constexpr std::size_t kMaxRequest = 4096;
-
-[[noreturn]] void throw_last_error() {
-  throw std::system_error(static_cast<int>(::GetLastError()), trovella::platform::system_error_category());
-}
 
 // What names the lock and the window of `dir`: a hash of its path, spelled
 // in any letter case (FNV-1a, the same in every version of the program).
@@ -108,7 +104,7 @@ std::unique_ptr<InstanceLock> lock_instance(const std::filesystem::path& dir) {
   std::wstring name = instance_name(dir);
   // "Local\": this logon session's namespace.
   Handle mutex(::CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str()));
-  if (!mutex.valid()) throw_last_error();
+  if (!mutex.valid()) throw_system_error();
   if (::GetLastError() == ERROR_ALREADY_EXISTS) return nullptr;
   return std::make_unique<WindowsInstanceLock>(std::move(mutex), std::move(name));
 }
