@@ -16,6 +16,11 @@ std::filesystem::path executable_path();
 // folder is not known.
 std::filesystem::path backend_extraction_dir();
 
+// The environment variable `name` (ASCII) as a path, taken as the system
+// keeps it: UTF-16 on Windows, whatever the code page; bytes elsewhere.
+// Empty when it is not set.
+std::filesystem::path environment_path(const char* name);
+
 }  // namespace trovella::platform
 
 #endif

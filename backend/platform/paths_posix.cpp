@@ -36,4 +36,9 @@ std::filesystem::path backend_extraction_dir() {
   return home_dir() / ".cache" / "trvl-backend";
 }
 
+std::filesystem::path environment_path(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 }  // namespace trovella::platform

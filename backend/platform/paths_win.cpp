@@ -7,23 +7,6 @@
 
 namespace trovella::platform {
 
-namespace {
-
-// The value of an environment variable; empty when it is not set.
-std::wstring environment_variable(const wchar_t* name) {
-  std::wstring value(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    if (length < value.size()) {
-      value.resize(length);
-      return value;
-    }
-    value.resize(length);
-  }
-}
-
-}  // namespace
-
 std::filesystem::path executable_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -38,7 +21,7 @@ std::filesystem::path executable_path() {
 }
 
 std::filesystem::path backend_extraction_dir() {
-  std::wstring temp = environment_variable(L"TEMP");
+  std::wstring temp = environment_path("TEMP").native();
   if (temp.empty()) {
     temp.resize(MAX_PATH + 1);
     DWORD length = ::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
@@ -46,6 +29,20 @@ std::filesystem::path backend_extraction_dir() {
     temp.resize(length);
   }
   return std::filesystem::path(temp) / L"trvl-backend";
+}
+
+std::filesystem::path environment_path(const char* name) {
+  std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length =
+        ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);
+  }
 }
 
 }  // namespace trovella::platform

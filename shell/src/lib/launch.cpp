@@ -7,14 +7,13 @@
 #include "platform/paths.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 namespace trovella::shell {
 
 std::filesystem::path default_extraction_dir() {
-  if (const char* dir = std::getenv("TROVELLA_BACKEND_DIR"); dir && *dir)
+  if (std::filesystem::path dir = trovella::platform::environment_path("TROVELLA_BACKEND_DIR"); !dir.empty())
     return std::filesystem::absolute(dir);
   return trovella::platform::backend_extraction_dir();
 }

@@ -110,8 +110,8 @@ TEST(LaunchOnWindows, AStartFailureNamesTheQuotedPathAndTheSystemsError) {
     if (c == '\\' || c == '"') quoted += '\\';
     quoted += c;
   }
-  EXPECT_EQ(run.calls(), failure_page_calls("Could not launch backend at \"" + quoted + "\": " +
-                                            trovella::platform::system_error_category().message(ERROR_BAD_EXE_FORMAT) +
+  std::string error = trovella::platform::system_error_category().message(ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(run.calls(), failure_page_calls("Could not launch backend at \"" + quoted + "\": " + error +
                                             " (os error 193)"));
   EXPECT_EQ(run.backend_pid(), 0);
 }
@@ -141,6 +141,15 @@ TEST(LaunchOnWindows, ClosingTheWindowWhileWaitingShowsNothing) {
   run.join_watcher();
   EXPECT_TRUE(run.calls().empty());
   EXPECT_FALSE(process_runs(pid));
+}
+
+TEST(LaunchOnWindows, TheBackendFolderNamedInTheEnvironmentKeepsItsNonAsciiName) {
+  TempDir dir;
+  std::filesystem::path folder = dir.path() / trovella::platform::path_from_utf8("Sjöström Ωμέγα 映画");
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TROVELLA_BACKEND_DIR", folder.c_str()));
+  std::filesystem::path read = default_extraction_dir();
+  ::SetEnvironmentVariableW(L"TROVELLA_BACKEND_DIR", nullptr);
+  EXPECT_EQ(read, folder);
 }
 
 }  // namespace
