@@ -97,7 +97,7 @@ refused_and_stopped() {
 }
 refused_and_stopped || failed=1
 echo "test-windows: shell_tests.exe under Wine"
-"$WINE" "$BUILD/shell/shell_tests.exe" --gtest_brief=1 "$@" || failed=1
+timeout -k 10 "$TEST_TIME_LIMIT" "$WINE" "$BUILD/shell/shell_tests.exe" --gtest_brief=1 "$@" || failed=1
 
 # The installer, silently: the program and the Start-menu entry where a
 # per-user install puts them, then the uninstaller takes them away again.
