@@ -223,10 +223,12 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   }
   ASSERT_TRUE(std::filesystem::exists(part)) << "every copy ended before its kill";
   ASSERT_FALSE(std::filesystem::exists(dest));
-  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(part));
 
   ChildProcess backend = start({"--port", std::to_string(port)});
   ASSERT_TRUE(answers_health(port));
+  // Measured only now: under Wine a killed process counts as ended while a
+  // write it had begun may still be going into the file.
+  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(part));
   auto check = boost::json::parse(testing::post(port, "/api/queue/check", body).body());
   EXPECT_EQ(check.at("needed_bytes").as_int64(), total - kept);
 
