@@ -1,6 +1,8 @@
 // Trovella.exe itself under Wine, which has no WebView2 runtime: the window
 // that says so, the backend it starts in %TEMP%\trvl-backend and ends with
 // it (closed or killed), and a second start handing over to the first.
+#include "lib/health_probe.hpp"
+#include "lib/launch_settings.hpp"
 #include "platform/window_classes_win.hpp"
 #include "testing/child_process.hpp"
 #include "testing/temp_dir.hpp"
@@ -119,6 +121,9 @@ TEST_F(TrovellaExe, TheBackendEndsWithTrovellaKilled) {
   auto trovella = start_trovella("trovella");
   ASSERT_TRUE(wait_for_window()) << trovella->err();
   ASSERT_TRUE(testing::wait_until([&] { return backend_runs(); }, 10s));
+  // Answering, so out of its suspended start and inside the job: a launcher
+  // killed before that leaves it outside.
+  ASSERT_TRUE(testing::wait_until([] { return backend_answers_health(LaunchSettings{}.port, 1s); }, 20s));
   trovella.reset();  // killed: TerminateProcess, no cleanup of its own
   EXPECT_TRUE(testing::wait_until([&] { return !backend_runs(); }, 10s))
       << "the job ends the backend once the killed launcher's handle closes";
