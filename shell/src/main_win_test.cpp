@@ -107,9 +107,10 @@ TEST_F(TrovellaExe, SaysTheRuntimeIsMissingRunsTheBackendAndEndsItWhenClosed) {
   wchar_t text[512] = {};
   ::GetWindowTextW(message, text, 512);
   EXPECT_NE(std::wstring_view(text).find(L"WebView2 Runtime"), std::wstring_view::npos);
+  // The message does not wait for the launch, which runs beside it.
+  ASSERT_TRUE(testing::wait_until([&] { return backend_runs(); }, 10s));
   EXPECT_TRUE(trovella::testing::read_file(backend_) ==
               trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE));
-  EXPECT_TRUE(testing::wait_until([&] { return backend_runs(); }, 10s));
 
   ::PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(trovella->wait(20s), 0) << trovella->err();
