@@ -3,11 +3,13 @@
 #define TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
 
 #include "platform/system_error_category.hpp"
+#include "platform/utf8_paths.hpp"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,6 +69,36 @@ inline void write_all(HANDLE file, std::string_view content, const std::filesyst
 inline HANDLE open_for_reading(const std::filesystem::path& path, DWORD flags = 0) {
   return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// The command line that the C runtime of the started program splits back
+// into `program` and `args` (UTF-8): each quoted when needed, backslashes
+// doubled only before a quote.
+inline std::wstring command_line(const std::filesystem::path& program, std::span<const std::string> args) {
+  std::wstring line;
+  auto append = [&line](const std::wstring& argument) {
+    if (!line.empty()) line += L' ';
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+      line += argument;
+      return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+      if (c == L'\\') {
+        ++backslashes;
+        continue;
+      }
+      line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+      backslashes = 0;
+      line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+  };
+  append(program.native());
+  for (const std::string& arg : args) append(path_from_utf8(arg).native());
+  return line;
 }
 
 }  // namespace trovella::platform::windows

@@ -19,24 +19,6 @@ struct ChildProcess::Process {
 
 namespace {
 
-// One argument as the C runtime of the child splits its command line.
-std::wstring quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring text = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(backslashes * 2, L'\\');
-  return text + L"\"";
-}
-
 Handle inheritable_output(const std::filesystem::path& path) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -51,8 +33,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& args,
                            const std::filesystem::path& output_prefix)
     : process_(new Process), output_prefix_(output_prefix) {
-  std::wstring command_line = quoted(program.native());
-  for (const std::string& arg : args) command_line += L" " + quoted(platform::path_from_utf8(arg).native());
+  std::wstring command_line = platform::windows::command_line(program, args);
   Handle out = inheritable_output(output_path(output_prefix, ".out"));
   Handle err = inheritable_output(output_path(output_prefix, ".err"));
   STARTUPINFOW startup{};

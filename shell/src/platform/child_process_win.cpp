@@ -3,7 +3,6 @@
 // ends. It starts suspended, so it runs no instruction outside the job.
 #include "platform/child_process.hpp"
 
-#include "platform/utf8_paths.hpp"
 #include "platform/windows_handle.hpp"
 
 #include <system_error>
@@ -35,36 +34,11 @@ class WindowsChildProcess final : public ChildProcess {
   DWORD id_;
 };
 
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when needed; backslashes doubled only before a quote.
-void append_argument(std::wstring& line, const std::wstring& argument) {
-  if (!line.empty()) line += L' ';
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');
-  line += L'"';
-}
-
 }  // namespace
 
 std::unique_ptr<ChildProcess> start_child_process(const std::filesystem::path& program,
                                                   std::span<const std::string> args) {
-  std::wstring line;
-  append_argument(line, program.native());
-  for (const std::string& arg : args) append_argument(line, trovella::platform::path_from_utf8(arg).native());
+  std::wstring line = trovella::platform::windows::command_line(program, args);
 
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job.valid()) throw_system_error();
