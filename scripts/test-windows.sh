@@ -55,9 +55,8 @@ if [[ ! -f "$WINEPREFIX/.trovella-ready-2" ]]; then
 fi
 
 failed=0
-stripped="$BUILD/backend.stripped.exe"
-x86_64-w64-mingw32-strip --strip-all -o "$stripped" "$BUILD/backend/backend.exe"
-size=$(stat -c %s "$stripped")
+# The stripped backend that the build made for Trovella.exe to carry.
+size=$(stat -c %s "$BUILD/shell/backend.stripped")
 echo "test-windows: stripped backend.exe is $size bytes (limit $SIZE_LIMIT)"
 ((size < SIZE_LIMIT)) || { echo "test-windows: backend.exe is too large" >&2; failed=1; }
 
