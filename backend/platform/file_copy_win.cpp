@@ -77,7 +77,7 @@ std::string read_at_offset(HANDLE file, std::int64_t offset, std::int64_t length
   return bytes;
 }
 
-// Hands the bytes of [0, end) to `seen`, piece by piece, through `buffer`
+// Hands the bytes of [begin, end) to `seen`, piece by piece, through `buffer`
 // (kPieceSize bytes).
 void read_pieces(HANDLE file, std::int64_t begin, std::int64_t end, char* buffer, const BytesSeen& seen,
                  const std::filesystem::path& path) {
