@@ -97,7 +97,8 @@ class PartFileWriter {
   // way. Only a bounded amount of what was appended is not yet on the device
   // when it returns.
   std::int64_t append_from(FileReader& source, std::int64_t limit, const BytesSeen& seen = {});
-  // Flushes the file to the device.
+  // Flushes the file to the device. It may wait a moment for other files
+  // being written into the same folder, to flush together with them.
   void flush();
   // Hands the file's bytes to `seen` as the device holds them, not as the
   // page cache does: over all calls each byte once, in order. Called while

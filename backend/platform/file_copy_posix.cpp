@@ -26,6 +26,9 @@ constexpr std::size_t kPieceSize = 1024 * 1024;
 // Most bytes written but not yet known to be on the device: the copy moves at
 // the device's pace, and the final flush stays short.
 constexpr off_t kWriteBehind = 16 * 1024 * 1024;
+// Least bytes whose write-back is started at once: large requests keep the
+// device's per-request costs low, and a small file goes in one at its flush.
+constexpr off_t kPushPiece = 8 * 1024 * 1024;
 // A copy read back while it is written goes window by window: each window is
 // asked of the device as soon as all of it is there, and read once the next
 // one has been asked for, so that the device reads it while the copy goes on.
@@ -189,11 +192,16 @@ void FileReader::start_at(std::int64_t offset, const BytesSeen& seen) {
 
 struct PartFileWriter::Handle {
   std::filesystem::path dest;
+  // Announced to the flushes of its folder from the start, so that the files
+  // written there before it may wait for it and flush together with it.
+  posix::ComingFile coming{dest.parent_path()};
   std::filesystem::path part;
   std::filesystem::path side;  // the record's file where there are no extended attributes
   std::optional<FileIdentity> source;
   Fd fd;
   off_t written = 0;
+  // Everything before this offset is on its way to the device.
+  off_t pushed = 0;
   // Everything before this offset is known to be on the device.
   off_t settled = 0;
   bool flushed = false;
@@ -211,8 +219,6 @@ struct PartFileWriter::Handle {
   bool in_attribute = false;
   bool discarded = false;
   bool placed = false;
-  // From the flush on: the rename to come, announced to the folder's flushes.
-  std::optional<posix::ComingRename> coming;
 
   // Creates the file anew and records the source with it, in an extended
   // attribute where the file system has them, else in the side file. A
@@ -221,7 +227,7 @@ struct PartFileWriter::Handle {
   void create() {
     remove_entry(side);
     fd = create_part_file(part, dest);
-    written = settled = checked = asked = fetched = 0;
+    written = pushed = settled = checked = asked = fetched = 0;
     flushed = recorded = in_attribute = false;
     if (!source) return;
     std::string text = source_record_text(*source);
@@ -251,11 +257,16 @@ struct PartFileWriter::Handle {
     }
   }
 
-  // Starts the write-back of a piece just written, and waits until all but
-  // the last kWriteBehind bytes are on the device.
-  void push(off_t offset, off_t length) {
+  // Starts the write-back of what was written since the last push once it
+  // is large enough, and waits until all but the last kWriteBehind bytes are
+  // on the device.
+  void push() {
     if (!can_push) return;
-    if (::sync_file_range(fd.get(), offset, length, SYNC_FILE_RANGE_WRITE) != 0) return cannot_push();
+    if (written - pushed >= kPushPiece) {
+      if (::sync_file_range(fd.get(), pushed, written - pushed, SYNC_FILE_RANGE_WRITE) != 0)
+        return cannot_push();
+      pushed = written;
+    }
     off_t due = written - kWriteBehind;
     if (due <= settled) return;
     if (::sync_file_range(fd.get(), settled, due - settled,
@@ -335,7 +346,7 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
   const int from = source.handle_->fd.get();
   const off_t start = h.written;
   while (h.written - start < limit) {
-    // Piece by piece, each pushed on to the device while the next is read.
+    // Piece by piece, pushed on to the device while the next ones are read.
     auto wanted = std::min(static_cast<std::size_t>(limit - (h.written - start)), kPieceSize);
     ssize_t n = 0;
     if (h.in_kernel && !seen) {
@@ -349,7 +360,7 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
       n = static_cast<ssize_t>(h.copy_through_buffer(from, source.handle_->path, wanted, seen));
     if (n == 0) break;
     h.written += n;
-    h.push(h.written - n, n);
+    h.push();
     // A short read ends the call: a pipe gives what has come so far, and
     // that is reported before the copy waits for more.
     if ((!h.in_kernel || seen) && static_cast<std::size_t>(n) < wanted) break;
@@ -358,9 +369,16 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
 }
 
 void PartFileWriter::flush() {
-  if (::fsync(handle_->fd.get()) != 0) throw_errno("cannot flush", handle_->dest);
-  handle_->flushed = true;
-  handle_->coming.emplace(handle_->dest.parent_path());
+  Handle& h = *handle_;
+  // The bytes reach the device before the file waits for its round, so that
+  // the flushes of a round carry little more than the file system's records
+  // and end together.
+  if (h.can_push && ::sync_file_range(h.fd.get(), h.settled, 0,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+    h.cannot_push();
+  if (h.coming.flush(h.fd.get()) != 0) throw_errno("cannot flush", h.dest);
+  h.flushed = true;
 }
 
 void PartFileWriter::read_back(const BytesSeen& seen) {
@@ -382,8 +400,8 @@ void PartFileWriter::put_in_place() {
   if (::rename(h.part.c_str(), h.dest.c_str()) != 0) throw_errno("cannot replace", h.dest);
   h.placed = true;
   remove_entry(h.side);
-  h.coming->renamed();
-  h.coming->flush_folder();
+  h.coming.renamed();
+  h.coming.flush_folder();
 }
 
 void PartFileWriter::discard() { handle_->discarded = true; }

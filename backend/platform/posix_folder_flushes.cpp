@@ -2,28 +2,46 @@
 
 #include "platform/posix_fd.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace trovella::platform::posix {
 
 namespace {
 
-// Longest a flush waits for the renames announced before it: a copy that
-// takes longer (a slow drive, a long read-back) is not waited for.
+using Clock = std::chrono::steady_clock;
+
+// Longest a round waits for the files still being written, and a folder
+// flush for the renames of the rounds before it: a copy that takes longer (a
+// large file, a slow drive, a long read-back) is not waited for.
 constexpr std::chrono::milliseconds kMostWait{100};
+// Most files flushed in one round: the files behind them need not wait for
+// a round that is already large.
+constexpr std::size_t kMostInRound = 8;
+// Longest a round waits for the next file while none is being written: the
+// next one of a series is announced a moment after the one before it is
+// written.
+constexpr std::chrono::milliseconds kNextFileWait{5};
 
 struct Folder {
-  std::uint64_t announced = 0;
-  std::set<std::uint64_t> coming;  // announcements not yet renamed or given up
+  std::uint64_t files = 0;  // files announced
+  std::set<std::uint64_t> writing;  // files whose bytes are not all written yet
+  std::vector<std::uint64_t> gathering;  // written files waiting for their round to begin
+  Clock::time_point gathering_since;
+  Clock::time_point last_news;  // when a file was last announced or written
+  std::uint64_t rounds_begun = 0;  // the round gathering is the next one
+  std::map<std::uint64_t, std::uint64_t> coming;  // flushing files not yet renamed, with their rounds
   std::uint64_t renamed = 0;
-  std::uint64_t covered = 0;  // renames covered by a flush that has ended
+  std::uint64_t covered = 0;  // renames covered by a folder flush that has ended
   bool flushing = false;
-  int users = 0;  // ComingRename objects of this folder
+  int users = 0;  // ComingFile objects of this folder
 };
 
 std::mutex mutex;
@@ -34,39 +52,72 @@ Folder& folder_of(const std::filesystem::path& folder) { return folders[folder.n
 
 }  // namespace
 
-ComingRename::ComingRename(std::filesystem::path folder) : folder_(std::move(folder)) {
+ComingFile::ComingFile(std::filesystem::path folder) : folder_(std::move(folder)) {
   std::lock_guard lock(mutex);
   Folder& state = folder_of(folder_);
   ++state.users;
-  announced_ = ++state.announced;
-  state.coming.insert(announced_);
-}
-
-ComingRename::~ComingRename() {
-  std::lock_guard lock(mutex);
-  auto entry = folders.find(folder_.native());
-  if (entry->second.coming.erase(announced_) > 0) changed.notify_all();
-  if (--entry->second.users == 0) folders.erase(entry);
-}
-
-void ComingRename::renamed() {
-  std::lock_guard lock(mutex);
-  Folder& state = folder_of(folder_);
-  state.coming.erase(announced_);
-  rename_ = ++state.renamed;
-  announced_before_ = state.announced;
+  id_ = ++state.files;
+  state.writing.insert(id_);
+  state.last_news = Clock::now();
   changed.notify_all();
 }
 
-void ComingRename::flush_folder() {
-  const auto wait_until = std::chrono::steady_clock::now() + kMostWait;
+ComingFile::~ComingFile() {
+  std::lock_guard lock(mutex);
+  auto entry = folders.find(folder_.native());
+  Folder& state = entry->second;
+  if (state.writing.erase(id_) + state.coming.erase(id_) > 0) changed.notify_all();
+  if (--state.users == 0) folders.erase(entry);
+}
+
+int ComingFile::flush(int fd) {
+  {
+    std::unique_lock lock(mutex);
+    Folder& state = folder_of(folder_);
+    state.writing.erase(id_);
+    state.last_news = Clock::now();
+    if (state.gathering.empty()) state.gathering_since = state.last_news;
+    state.gathering.push_back(id_);
+    round_ = state.rounds_begun + 1;
+    changed.notify_all();
+    const auto most_until = state.gathering_since + kMostWait;
+    while (state.rounds_begun < round_) {
+      const auto now = Clock::now();
+      const auto wait_until = state.writing.empty()
+                                  ? std::min(most_until, state.last_news + kNextFileWait)
+                                  : most_until;
+      if (state.gathering.size() >= kMostInRound || now >= wait_until) {
+        for (std::uint64_t file : state.gathering) state.coming.emplace(file, round_);
+        state.gathering.clear();
+        ++state.rounds_begun;
+        changed.notify_all();
+      } else {
+        changed.wait_until(lock, wait_until);
+      }
+    }
+  }
+  return ::fsync(fd);
+}
+
+void ComingFile::renamed() {
+  std::lock_guard lock(mutex);
+  Folder& state = folder_of(folder_);
+  state.coming.erase(id_);
+  rename_ = ++state.renamed;
+  rounds_before_ = state.rounds_begun;
+  changed.notify_all();
+}
+
+void ComingFile::flush_folder() {
+  const auto wait_until = Clock::now() + kMostWait;
   std::unique_lock lock(mutex);
   Folder& state = folder_of(folder_);
   while (state.covered < rename_) {
-    bool others_coming = !state.coming.empty() && *state.coming.begin() <= announced_before_;
+    bool others_coming = std::any_of(state.coming.begin(), state.coming.end(),
+                                     [&](const auto& file) { return file.second <= rounds_before_; });
     if (state.flushing) {
       changed.wait(lock);
-    } else if (others_coming && std::chrono::steady_clock::now() < wait_until) {
+    } else if (others_coming && Clock::now() < wait_until) {
       changed.wait_until(lock, wait_until);
     } else {
       state.flushing = true;

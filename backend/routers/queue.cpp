@@ -76,9 +76,10 @@ std::string event_text(const Event& event) {
   return "data: " + records::json_text(event, records::JsonLayout::spaced_ascii) + "\n\n";
 }
 
-// Items of a run under way at once at most: one being copied while those
-// ahead of it are flushed (and verified), their turn to report still to come.
-constexpr std::size_t kItemsUnderWay = 4;
+// Items of a run under way at once at most, a copy thread each: one being
+// copied while those ahead of it are flushed (and verified), their turn to
+// report still to come.
+constexpr std::size_t kItemsUnderWay = services::kCopyThreads;
 
 // One item of a run, copied while the items ahead of it end: what it has to
 // report waits until it is the first one under way, so that each item's

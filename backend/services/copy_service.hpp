@@ -19,6 +19,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ BOOST_DESCRIBE_STRUCT(CopyResult, (), (success, skipped, error))
 
 // Bytes copied between two chances of a progress report.
 inline constexpr std::int64_t kChunkSize = 16 * 1024 * 1024;
+// Copies on their threads at once at most: enough for a queue run to keep a
+// round of small files flushing while the next round gathers.
+inline constexpr std::size_t kCopyThreads = 16;
 // Least time between two progress reports of one copy.
 inline constexpr std::chrono::milliseconds kProgressInterval{500};
 
@@ -133,7 +137,7 @@ class CopyService {
  private:
   CopyPacing pacing_;
   std::shared_ptr<DestinationLocks> destination_locks_ = std::make_shared<DestinationLocks>();
-  boost::asio::thread_pool copy_threads_{4};  // last, so that it is joined first
+  boost::asio::thread_pool copy_threads_{kCopyThreads};  // last, so that it is joined first
 };
 
 }  // namespace trovella::services

@@ -612,19 +612,19 @@ TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
   }
 }
 
-// With all four copy threads busy, a copy waits for one; abandoned while it
+// With all copy threads busy, a copy waits for one; abandoned while it
 // waits, it never begins.
 TEST(CopyService, AbandonedCopyNeverBegins) {
   TempDir dir;
   std::vector<testing::Fifo> busy;
-  for (int i = 0; i < 4; ++i) busy.emplace_back(dir / fmt::format("busy{}", i));
+  for (std::size_t i = 0; i < kCopyThreads; ++i) busy.emplace_back(dir / fmt::format("busy{}", i));
   if (!busy[0].made()) GTEST_SKIP() << "no FIFOs in folders here, to hold the copy threads";
   write_file(dir / "waiting.mkv", "waiting");
   asio::io_context loop;
   {
     CopyService copies;
-    for (int i = 0; i < 4; ++i)
-      asio::co_spawn(loop, copies.copy_file_with_progress(utf8(busy[i].path()), utf8(busy[i].path()) + ".out"),
+    for (testing::Fifo& fifo : busy)
+      asio::co_spawn(loop, copies.copy_file_with_progress(utf8(fifo.path()), utf8(fifo.path()) + ".out"),
                      asio::detached);
     std::promise<void> abandoned;
     auto give_up_waiting = [&]() -> asio::awaitable<void> {

@@ -1,0 +1,72 @@
+#include "platform/posix_folder_flushes.hpp"
+
+#include "platform/posix_fd.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace trovella::platform::posix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A file being written into a folder as a copy writes its ".part".
+struct PartFile {
+  PartFile(const testing::TempDir& dir, const std::string& name)
+      : coming(dir.path()), part(dir / (name + ".part")), dest(dir / name),
+        fd(::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) {}
+
+  // Flushes it in its round, then renames it into place and flushes the folder.
+  int put_in_place() {
+    int flushed = coming.flush(fd.get());
+    if (flushed != 0 || ::rename(part.c_str(), dest.c_str()) != 0) return -1;
+    coming.renamed();
+    coming.flush_folder();
+    return 0;
+  }
+
+  ComingFile coming;
+  std::filesystem::path part;
+  std::filesystem::path dest;
+  Fd fd;
+};
+
+// A file whose bytes are written waits for the others still being written
+// into its folder, to flush with them; a file whose copy never ends holds it
+// a moment only.
+TEST(FolderFlushes, WrittenFilesWaitAMomentForTheOthersOfTheirFolder) {
+  testing::TempDir dir;
+  PartFile first(dir, "first.mkv");
+  PartFile second(dir, "second.mkv");
+  const auto began = Clock::now();
+  auto first_placed = std::async(std::launch::async, [&] {
+    int result = first.put_in_place();
+    return std::pair(result, Clock::now());
+  });
+  std::this_thread::sleep_for(20ms);
+  const auto second_written = Clock::now();
+  EXPECT_EQ(second.put_in_place(), 0);
+  auto [result, placed_at] = first_placed.get();
+  EXPECT_EQ(result, 0);
+  // Unless this thread was held up past the longest wait.
+  EXPECT_TRUE(placed_at >= second_written || second_written - began >= 100ms);
+  EXPECT_TRUE(std::filesystem::exists(first.dest));
+  EXPECT_TRUE(std::filesystem::exists(second.dest));
+
+  PartFile stuck(dir, "stuck.mkv");
+  PartFile third(dir, "third.mkv");
+  EXPECT_EQ(third.put_in_place(), 0);
+  EXPECT_TRUE(std::filesystem::exists(third.dest));
+}
+
+}  // namespace
+}  // namespace trovella::platform::posix
