@@ -108,5 +108,14 @@ TEST(RecordWriter, WritesMembersInOrder) {
             R"("pairs": [[1, 2], [2, 1]], "either": "x"})");
 }
 
+TEST(RecordWriter, ListTextIsTheTextOfTheWholeList) {
+  Outer second{.id = 2, .inners = {{"c", 3}}, .either = Inner{"d", std::nullopt}};
+  for (const std::vector<Outer>& list : {std::vector<Outer>{}, {Outer{}}, {Outer{}, second, second}}) {
+    ListText text;
+    for (const Outer& element : list) text.add(element);
+    EXPECT_EQ(text.finish(), json_text(list));
+  }
+}
+
 }  // namespace
 }  // namespace trovella::records

@@ -84,6 +84,30 @@ std::string json_text(const T& value, JsonLayout layout = JsonLayout::compact) {
   return out;
 }
 
+// The compact JSON text of a list written an element at a time, as its
+// elements come: the same text as json_text of the whole list, without the
+// list ever standing whole in memory.
+class ListText {
+ public:
+  ListText() { writer_.begin_array(); }
+  ListText(const ListText&) = delete;
+  ListText& operator=(const ListText&) = delete;
+
+  template <class T>
+  void add(const T& element) {
+    write(writer_, element);
+  }
+  // The text, with the list closed; call once, after the last add().
+  std::string finish() {
+    writer_.end_array();
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  JsonWriter writer_{text_};
+};
+
 }  // namespace trovella::records
 
 #endif

@@ -47,11 +47,10 @@ auto with_client(Client& client, std::string_view service, Call call)
   co_return std::move(*result);
 }
 
-// The JSON text of a list's answer, written once to be shared by every
+// The JSON text of a list's answer, written once, to be shared by every
 // answer that sends it.
-template <class List>
-std::shared_ptr<const std::string> shared_json_text(const List& list) {
-  return std::make_shared<const std::string>(records::json_text(list));
+inline std::shared_ptr<const std::string> shared_text(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
 }
 
 // The answer of a list route with a cache: the cached answer, the cache

@@ -1,5 +1,6 @@
 #include "routers/movies.hpp"
 
+#include "records/record_writer.hpp"
 #include "routers/client_call.hpp"
 #include "services/answer_reader.hpp"
 #include "services/json_array_reader.hpp"
@@ -81,9 +82,15 @@ asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
 asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context) {
   RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
   client.http().read_answers_on(context.pool);
-  services::RadarrMovies fetched = co_await with_client(
-      client, "Radarr", [](RadarrClient& radarr) { return radarr.get_movies(); });
-  co_return state::CachedMovies{{shared_json_text(fetched.movies)}, std::move(fetched.tmdb_ids_by_imdb_id)};
+  co_return co_await with_client(
+      client, "Radarr", [](RadarrClient& radarr) -> asio::awaitable<state::CachedMovies> {
+        // The answer is written movie by movie on the reader's thread, while
+        // the list still arrives.
+        records::ListText answer;
+        auto tmdb_ids = co_await radarr.get_movies(
+            [&answer](const services::RadarrMovie& movie) { answer.add(movie); });
+        co_return state::CachedMovies{{shared_text(answer.finish())}, std::move(tmdb_ids)};
+      });
 }
 
 asio::awaitable<http::Response> get_movies(http::RequestContext& context) {

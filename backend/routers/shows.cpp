@@ -1,5 +1,6 @@
 #include "routers/shows.hpp"
 
+#include "records/record_writer.hpp"
 #include "routers/client_call.hpp"
 #include "services/sonarr.hpp"
 #include "state/app_state.hpp"
@@ -25,9 +26,15 @@ asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
       context, context.app.series_cache, [&context]() -> asio::awaitable<state::CachedList> {
         SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
         client.http().read_answers_on(context.pool);
-        auto series = co_await with_client(client, "Sonarr",
-                                           [](SonarrClient& sonarr) { return sonarr.get_series(); });
-        co_return state::CachedList{shared_json_text(series)};
+        co_return co_await with_client(
+            client, "Sonarr", [](SonarrClient& sonarr) -> asio::awaitable<state::CachedList> {
+              // The answer is written series by series on the reader's
+              // thread, while the list still arrives.
+              records::ListText answer;
+              co_await sonarr.get_series(
+                  [&answer](const services::SonarrSeries& series) { answer.add(series); });
+              co_return state::CachedList{shared_text(answer.finish())};
+            });
       });
 }
 

@@ -51,26 +51,24 @@ bool has_movie_file(const boost::json::value& movie) {
   return check.hasFile && check.movieFile && check.movieFile->members > 0;
 }
 
-asio::awaitable<RadarrMovies> RadarrClient::get_movies() {
-  RadarrMovies movies;
+asio::awaitable<TmdbIdsByImdbId> RadarrClient::get_movies(std::function<void(const RadarrMovie&)> each) {
   // Gathered first and put in the map at once: a map grown a movie at a
   // time rehashes its nodes again and again.
   std::vector<std::pair<std::string, std::int64_t>> imdb_ids;
-  auto add = [&movies, &imdb_ids](const boost::json::value& element, std::size_t i) {
+  auto add = [&each, &imdb_ids](const boost::json::value& element, std::size_t i) {
     if (!has_movie_file(element)) return;
     auto movie = read_answer<Movie>(element, {"movies", i});
     if (!movie.imdbId.empty() && movie.tmdbId != 0) imdb_ids.emplace_back(std::move(movie.imdbId), movie.tmdbId);
-    movies.movies.push_back({movie.id, std::move(movie.title), movie.year, movie.tmdbId,
-                             std::move(movie.genres), std::move(movie.tags),
-                             std::move(movie.movieFile.path), movie.movieFile.size,
-                             std::move(movie.movieFile.quality.quality.name),
-                             poster_url(movie.images)});
+    each({movie.id, std::move(movie.title), movie.year, movie.tmdbId, std::move(movie.genres),
+          std::move(movie.tags), std::move(movie.movieFile.path), movie.movieFile.size,
+          std::move(movie.movieFile.quality.quality.name), poster_url(movie.images)});
   };
   http::ClientResponse response = co_await get_array<MovieFileCheck, Movie>(http(), "api/v3/movie", {}, add);
   response.throw_unless_success();
-  movies.tmdb_ids_by_imdb_id.reserve(imdb_ids.size());
-  for (auto& [imdb_id, tmdb_id] : imdb_ids) movies.tmdb_ids_by_imdb_id.emplace(std::move(imdb_id), tmdb_id);
-  co_return movies;
+  TmdbIdsByImdbId tmdb_ids;
+  tmdb_ids.reserve(imdb_ids.size());
+  for (auto& [imdb_id, tmdb_id] : imdb_ids) tmdb_ids.emplace(std::move(imdb_id), tmdb_id);
+  co_return tmdb_ids;
 }
 
 asio::awaitable<ConnectionTestResult> RadarrClient::test_connection() {

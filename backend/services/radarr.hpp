@@ -10,6 +10,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <functional>
 #include <unordered_map>
 
 namespace trovella::services {
@@ -31,14 +32,10 @@ BOOST_DESCRIBE_STRUCT(RadarrMovie, (),
                       (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality,
                        posterUrl))
 
-// The movies that have a file, and what the backend keeps of them beside the
-// records: Plex knows some watched movies by their IMDb id only.
-struct RadarrMovies {
-  std::vector<RadarrMovie> movies;
-  // The TMDB ids of the movies by IMDb id ("tt0133093"), for those that
-  // carry both.
-  std::unordered_multimap<std::string, std::int64_t> tmdb_ids_by_imdb_id;
-};
+// The TMDB ids of movies by IMDb id ("tt0133093"), for those that carry
+// both: what the backend keeps of the movies beside their records, as Plex
+// knows some watched movies by their IMDb id only.
+using TmdbIdsByImdbId = std::unordered_multimap<std::string, std::int64_t>;
 
 // What tells whether a movie object of Radarr's movie list has a file.
 struct MovieFileCheck {
@@ -55,9 +52,12 @@ class RadarrClient : public LibraryClient {
  public:
   using LibraryClient::LibraryClient;
 
-  // The movies that have a file, in Radarr's order. Throws http::ClientError
-  // (a status outside 200 to 299 included), MalformedAnswer.
-  boost::asio::awaitable<RadarrMovies> get_movies();
+  // The movies that have a file, in Radarr's order, each handed to `each` as
+  // soon as it is read (on the thread that reads the answer: see
+  // HttpClient::read_answers_on); gives the TMDB ids of the movies by IMDb
+  // id. Throws http::ClientError (a status outside 200 to 299 included),
+  // MalformedAnswer.
+  boost::asio::awaitable<TmdbIdsByImdbId> get_movies(std::function<void(const RadarrMovie&)> each);
 
   // Connected when system/status answers 200; never throws.
   boost::asio::awaitable<ConnectionTestResult> test_connection();

@@ -17,7 +17,17 @@ using namespace std::chrono_literals;
 using sample::Fault;
 using testing::call_client;
 
-constexpr auto get_movies = [](RadarrClient& radarr) { return radarr.get_movies(); };
+// What get_movies hands on and gives.
+struct RadarrMovies {
+  std::vector<RadarrMovie> movies;
+  TmdbIdsByImdbId tmdb_ids_by_imdb_id;
+};
+const auto get_movies = [](RadarrClient& radarr) -> boost::asio::awaitable<RadarrMovies> {
+  RadarrMovies list;
+  list.tmdb_ids_by_imdb_id =
+      co_await radarr.get_movies([&list](const RadarrMovie& movie) { list.movies.push_back(movie); });
+  co_return list;
+};
 constexpr auto get_tags = [](RadarrClient& radarr) { return radarr.get_tags(); };
 constexpr auto test_connection = [](RadarrClient& radarr) { return radarr.test_connection(); };
 constexpr auto kShort = http::ClientTimeouts::all(300ms);

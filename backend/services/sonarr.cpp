@@ -71,9 +71,8 @@ BOOST_DESCRIBE_STRUCT(Episode, (),
 
 }  // namespace
 
-asio::awaitable<std::vector<SonarrSeries>> SonarrClient::get_series() {
-  std::vector<SonarrSeries> result;
-  auto add = [&result](const boost::json::value& element, std::size_t i) {
+asio::awaitable<void> SonarrClient::get_series(std::function<void(const SonarrSeries&)> each) {
+  auto add = [&each](const boost::json::value& element, std::size_t i) {
     auto series = read_answer<Series>(element, {"series", i});
     std::vector<SonarrSeason> seasons;
     for (const Season& season : series.seasons) {
@@ -83,14 +82,12 @@ asio::awaitable<std::vector<SonarrSeries>> SonarrClient::get_series() {
                            season.statistics.totalEpisodeCount, season.statistics.sizeOnDisk});
     }
     if (seasons.empty()) return;
-    result.push_back({series.id, std::move(series.title), series.year, series.tvdbId,
-                      std::move(series.genres), std::move(series.network),
-                      series.statistics.sizeOnDisk, poster_url(series.images),
-                      std::move(series.tags), series.runtime, std::move(seasons)});
+    each({series.id, std::move(series.title), series.year, series.tvdbId, std::move(series.genres),
+          std::move(series.network), series.statistics.sizeOnDisk, poster_url(series.images),
+          std::move(series.tags), series.runtime, std::move(seasons)});
   };
   http::ClientResponse response = co_await get_array<Series>(http(), "api/v3/series", {}, add);
   response.throw_unless_success();
-  co_return result;
 }
 
 asio::awaitable<std::vector<SonarrEpisode>> SonarrClient::get_episodes(std::int64_t series_id) {

@@ -7,6 +7,8 @@
 
 #include "services/library_client.hpp"
 
+#include <functional>
+
 namespace trovella::services {
 
 struct SonarrSeason {
@@ -56,9 +58,10 @@ class SonarrClient : public LibraryClient {
   using LibraryClient::LibraryClient;
 
   // The series with at least one season above 0 that has files, in Sonarr's
-  // order. Throws http::ClientError (a status outside 200 to 299 included),
-  // MalformedAnswer.
-  boost::asio::awaitable<std::vector<SonarrSeries>> get_series();
+  // order, each handed to `each` as soon as it is read (on the thread that
+  // reads the answer: see HttpClient::read_answers_on). Throws
+  // http::ClientError (a status outside 200 to 299 included), MalformedAnswer.
+  boost::asio::awaitable<void> get_series(std::function<void(const SonarrSeries&)> each);
 
   // The episodes of the series that have a file, in Sonarr's order. Throws
   // as get_series.

@@ -17,7 +17,12 @@ using namespace std::chrono_literals;
 using sample::Fault;
 using testing::call_client;
 
-constexpr auto get_series = [](SonarrClient& sonarr) { return sonarr.get_series(); };
+// The series get_series hands on, in order.
+const auto get_series = [](SonarrClient& sonarr) -> boost::asio::awaitable<std::vector<SonarrSeries>> {
+  std::vector<SonarrSeries> listed;
+  co_await sonarr.get_series([&listed](const SonarrSeries& series) { listed.push_back(series); });
+  co_return listed;
+};
 constexpr auto test_connection = [](SonarrClient& sonarr) { return sonarr.test_connection(); };
 constexpr auto kShort = http::ClientTimeouts::all(300ms);
 
