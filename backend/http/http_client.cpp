@@ -23,7 +23,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace trovella::http {
 
@@ -67,6 +69,31 @@ std::unique_ptr<GzipInflater> decoder_for(std::string_view content_encoding, std
   if (encoding == "gzip" || encoding == "x-gzip") return std::make_unique<GzipInflater>();
   throw ClientError(
       fmt::format("Cannot decode the answer from {}: content encoding '{}'", url, encoding));
+}
+
+// The endpoints of `host`:`service`, looked up unless the address is
+// numeric, as a media server's often is: the resolver would take a trip
+// through a thread of its own. Throws ClientError, naming `origin`.
+asio::awaitable<std::vector<tcp::endpoint>> resolve(asio::any_io_executor executor, const std::string& host,
+                                                    const std::string& service, const std::string& origin,
+                                                    std::chrono::steady_clock::time_point deadline) {
+  // The strings are the client's, which outlives the connect that awaits this.
+  boost::system::error_code not_numeric;
+  asio::ip::address address = asio::ip::make_address(host, not_numeric);
+  if (!not_numeric)
+    co_return std::vector{tcp::endpoint(address, static_cast<std::uint16_t>(std::stoul(service)))};
+
+  tcp::resolver resolver(executor);
+  asio::steady_timer timer(executor, deadline);
+  auto resolved =
+      co_await (resolver.async_resolve(host, service, kNoThrow) || timer.async_wait(kNoThrow));
+  if (resolved.index() == 1) throw ClientError(fmt::format("Timed out connecting to {}", origin));
+  auto [resolve_error, results] = std::get<0>(std::move(resolved));
+  if (resolve_error)
+    throw ClientError(fmt::format("Cannot connect to {}: {}", origin, resolve_error.message()));
+  std::vector<tcp::endpoint> endpoints;
+  for (const auto& result : results) endpoints.push_back(result.endpoint());
+  co_return endpoints;
 }
 
 [[noreturn]] void fail(const boost::system::error_code& ec, std::string_view doing,
@@ -158,14 +185,7 @@ std::string HttpClient::url(std::string_view path, const QueryParams& query) con
 
 asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect() {
   auto deadline = std::chrono::steady_clock::now() + timeouts_.connect;
-  tcp::resolver resolver(executor_);
-  asio::steady_timer timer(executor_, deadline);
-  auto resolved =
-      co_await (resolver.async_resolve(host_, service_, kNoThrow) || timer.async_wait(kNoThrow));
-  if (resolved.index() == 1) throw ClientError(fmt::format("Timed out connecting to {}", origin_));
-  auto [resolve_error, endpoints] = std::get<0>(std::move(resolved));
-  if (resolve_error)
-    throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, resolve_error.message()));
+  std::vector<tcp::endpoint> endpoints = co_await resolve(executor_, host_, service_, origin_, deadline);
 
   auto connection = std::make_unique<Connection>(executor_);
   connection->stream.expires_at(deadline);
