@@ -5,8 +5,8 @@
 #   scripts/fuzz.sh TARGET [SECONDS] [libFuzzer options]
 #   scripts/fuzz.sh all [SECONDS]
 #
-# TARGET is one of request_records, json_array_reader, gzip, plex_answers,
-# http_request. The inputs a run finds that reach further are kept in
+# TARGET is one of request_records, json_array_reader, xml_children_reader,
+# gzip, plex_answers, http_request. The inputs a run finds that reach further are kept in
 # build-asan/fuzz/corpus/TARGET for the next run (the checked-in seeds in
 # backend/fuzz/corpus/TARGET stay as they are); libFuzzer's output goes to
 # build-asan/fuzz/TARGET.log, and an input that fails a check or crashes to
@@ -14,7 +14,7 @@
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TROVELLA_CHECKED_BUILD_DIR:-$ROOT/build-asan}"
-TARGETS=(request_records json_array_reader gzip plex_answers http_request)
+TARGETS=(request_records json_array_reader xml_children_reader gzip plex_answers http_request)
 
 if (($# < 1)); then
   echo "usage: scripts/fuzz.sh TARGET|all [SECONDS] [libFuzzer options]" >&2

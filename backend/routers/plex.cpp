@@ -40,6 +40,7 @@ asio::awaitable<void> add_movies_known_by_imdb(http::RequestContext& context,
 asio::awaitable<http::Response> get_watched(http::RequestContext& context) {
   config::PlexConfig plex = context.app.config_store.load_config().plex;
   PlexClient client(co_await asio::this_coro::executor, plex.host, plex.port, plex.token);
+  client.http().read_answers_on(context.pool);
   auto history = co_await with_client(client, "Plex",
                                       [](PlexClient& client) { return client.get_watched(); });
   if (!history.imdb_only_movies.empty()) co_await add_movies_known_by_imdb(context, history);

@@ -2,9 +2,9 @@
 
 #include "records/record_reader.hpp"
 #include "services/answer_reader.hpp"
+#include "services/xml_children_reader.hpp"
 
 #include <fmt/format.h>
-#include <pugixml.hpp>
 
 #include <array>
 #include <map>
@@ -21,19 +21,17 @@ class SectionAbandoned : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Entities are decoded; the rest of the default work on line ends, white
-// space in attributes and CDATA is for text this client never reads.
-constexpr unsigned kParseOptions = pugi::parse_escapes;
-
-// Parsed where the body lies, which pugixml writes into: a large answer is
-// not copied. The body must outlive the document.
-pugi::xml_document parse_xml(http::ClientResponse& response) {
-  pugi::xml_document document;
-  pugi::xml_parse_result parsed =
-      document.load_buffer_inplace(response.body.data(), response.body.size(), kParseOptions);
-  if (!parsed)
-    throw MalformedAnswer(fmt::format("{}: the answer is not XML: {}", response.url, parsed.description()));
-  return document;
+// `each` until it abandons the section: what it gathered before stands, once
+// the answer has been read to its end.
+XmlChildrenReader::Each until_abandoned(XmlChildrenReader::Each each) {
+  return [each = std::move(each), abandoned = false](const pugi::xml_node& children) mutable {
+    if (abandoned) return;
+    try {
+      each(children);
+    } catch (const SectionAbandoned&) {
+      abandoned = true;
+    }
+  };
 }
 
 std::optional<std::string> attribute(const pugi::xml_node& node, const char* name) {
@@ -159,13 +157,20 @@ PlexClient::PlexClient(asio::any_io_executor executor, std::string_view host, st
     : http_(std::move(executor), fmt::format("http://{}:{}", host, port),
             {{"X-Plex-Token", std::move(token)}, {"Accept", "application/xml"}}, timeouts) {}
 
+asio::awaitable<bool> PlexClient::get_list(const std::string& path, const http::QueryParams& query,
+                                           XmlChildrenReader::Each each) {
+  XmlChildrenReader reader(http_.url(path, query), std::move(each));
+  http::ClientResponse response = co_await http_.get(path, query, &reader);
+  co_return response.status == 200;
+}
+
 asio::awaitable<std::vector<PlexClient::Section>> PlexClient::get_sections() {
-  http::ClientResponse response = co_await http_.get("library/sections");
   std::vector<Section> sections;
-  if (response.status != 200) co_return sections;
-  pugi::xml_document document = parse_xml(response);
-  for (pugi::xml_node directory : document.document_element().children("Directory"))
-    sections.push_back({attribute(directory, "key"), attribute(directory, "type")});
+  bool listed = co_await get_list("library/sections", {}, [&](const pugi::xml_node& children) {
+    for (pugi::xml_node directory : children.children("Directory"))
+      sections.push_back({attribute(directory, "key"), attribute(directory, "type")});
+  });
+  if (!listed) sections.clear();
   co_return sections;
 }
 
@@ -191,74 +196,81 @@ asio::awaitable<WatchHistory> PlexClient::get_watched() {
 }
 
 asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, WatchHistory& history) {
-  http::ClientResponse response = co_await http_.get(section_path(key), kWatchedMovies);
-  if (response.status != 200) co_return;
-  pugi::xml_document document = parse_xml(response);
-  static constexpr std::array<std::string_view, 2> kMovieAttributes = {"viewCount", "guid"};
-  for (pugi::xml_node video : document.document_element().children("Video")) {
-    auto [count, own_guid] = attribute_values(video, kMovieAttributes);
-    if (view_count(count) < 1) continue;
-    bool has_tmdb_id = false;
-    std::string_view imdb_id;
-    auto add_tmdb_id = [&](std::int64_t tmdb_id) {
-      history.watched.movies.insert(tmdb_id);
-      has_tmdb_id = true;
-    };
-    if (auto legacy = legacy_guid(own_guid)) {
-      if (legacy->agent == "themoviedb") {
-        if (auto tmdb_id = records::parse_integer(legacy->id)) add_tmdb_id(*tmdb_id);
-      } else if (legacy->agent == "imdb") {
-        imdb_id = legacy->id;
+  // Gathered aside: a section counts only once its answer is read whole.
+  WatchHistory section;
+  auto each = [&section](const pugi::xml_node& children) {
+    static constexpr std::array<std::string_view, 2> kMovieAttributes = {"viewCount", "guid"};
+    for (pugi::xml_node video : children.children("Video")) {
+      auto [count, own_guid] = attribute_values(video, kMovieAttributes);
+      if (view_count(count) < 1) continue;
+      bool has_tmdb_id = false;
+      std::string_view imdb_id;
+      auto add_tmdb_id = [&](std::int64_t tmdb_id) {
+        section.watched.movies.insert(tmdb_id);
+        has_tmdb_id = true;
+      };
+      if (auto legacy = legacy_guid(own_guid)) {
+        if (legacy->agent == "themoviedb") {
+          if (auto tmdb_id = records::parse_integer(legacy->id)) add_tmdb_id(*tmdb_id);
+        } else if (legacy->agent == "imdb") {
+          imdb_id = legacy->id;
+        }
       }
+      for (pugi::xml_node guid : video.children("Guid")) {
+        std::string_view id = guid.attribute("id").value();
+        if (auto tmdb_id = guid_number(id, "tmdb://"))
+          add_tmdb_id(*tmdb_id);
+        else if (id.starts_with("imdb://"))
+          imdb_id = id.substr(std::string_view("imdb://").size());
+      }
+      if (!has_tmdb_id && is_imdb_id(imdb_id)) section.imdb_only_movies.emplace(imdb_id);
     }
-    for (pugi::xml_node guid : video.children("Guid")) {
-      std::string_view id = guid.attribute("id").value();
-      if (auto tmdb_id = guid_number(id, "tmdb://"))
-        add_tmdb_id(*tmdb_id);
-      else if (id.starts_with("imdb://"))
-        imdb_id = id.substr(std::string_view("imdb://").size());
-    }
-    if (!has_tmdb_id && is_imdb_id(imdb_id)) history.imdb_only_movies.emplace(imdb_id);
-  }
+  };
+  if (!co_await get_list(section_path(key), kWatchedMovies, until_abandoned(each))) co_return;
+  history.watched.movies.merge(section.watched.movies);
+  history.imdb_only_movies.merge(section.imdb_only_movies);
 }
 
 asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
                                                        WatchedSets& watched) {
-  http::ClientResponse shows = co_await http_.get(section_path(key), kAllShows);
-  if (shows.status != 200) co_return;
   // Episodes name their show by its rating key; the show list maps that key
   // to the show's TVDB id.
   std::map<std::string, std::int64_t, std::less<>> tvdb_ids;
-  pugi::xml_document show_list = parse_xml(shows);
-  static constexpr std::array<std::string_view, 2> kShowAttributes = {"ratingKey", "guid"};
-  for (pugi::xml_node show : show_list.document_element().children("Directory")) {
-    auto [rating_key, own_guid] = attribute_values(show, kShowAttributes);
-    // A Guid child, which the current agents write, wins over the guid of a
-    // legacy agent.
-    std::optional<std::int64_t> tvdb_id = legacy_number(own_guid, "thetvdb");
-    for (pugi::xml_node guid : show.children("Guid"))
-      if (auto id = guid_number(guid.attribute("id").value(), "tvdb://")) tvdb_id = id;
-    if (tvdb_id) tvdb_ids[std::string(rating_key)] = *tvdb_id;
-  }
-
-  http::ClientResponse episodes = co_await http_.get(section_path(key), kWatchedEpisodes);
-  if (episodes.status != 200) co_return;
-  pugi::xml_document episode_list = parse_xml(episodes);
-  static constexpr std::array<std::string_view, 5> kEpisodeAttributes = {
-      "viewCount", "grandparentRatingKey", "parentIndex", "index", "guid"};
-  for (pugi::xml_node video : episode_list.document_element().children("Video")) {
-    auto [count, show_key, season, episode, own_guid] = attribute_values(video, kEpisodeAttributes);
-    if (view_count(count) < 1) continue;
-    auto show = tvdb_ids.find(show_key);
-    if (show != tvdb_ids.end() && show->second != 0) {
-      if (season.empty() || episode.empty()) continue;
-      watched.episodes.insert({show->second, section_number(season, "parentIndex"),
-                               section_number(episode, "index")});
-    } else if (auto numbers = legacy_episode(own_guid); numbers && (*numbers)[0] != 0) {
-      // The show's id is known only from the episode's own legacy guid.
-      watched.episodes.insert(*numbers);
+  auto each_show = [&tvdb_ids](const pugi::xml_node& children) {
+    static constexpr std::array<std::string_view, 2> kShowAttributes = {"ratingKey", "guid"};
+    for (pugi::xml_node show : children.children("Directory")) {
+      auto [rating_key, own_guid] = attribute_values(show, kShowAttributes);
+      // A Guid child, which the current agents write, wins over the guid of a
+      // legacy agent.
+      std::optional<std::int64_t> tvdb_id = legacy_number(own_guid, "thetvdb");
+      for (pugi::xml_node guid : show.children("Guid"))
+        if (auto id = guid_number(guid.attribute("id").value(), "tvdb://")) tvdb_id = id;
+      if (tvdb_id) tvdb_ids[std::string(rating_key)] = *tvdb_id;
     }
-  }
+  };
+  if (!co_await get_list(section_path(key), kAllShows, each_show)) co_return;
+
+  // Gathered aside: a section counts only once its answers are read whole.
+  WatchedSets section;
+  auto each_episode = [&](const pugi::xml_node& children) {
+    static constexpr std::array<std::string_view, 5> kEpisodeAttributes = {
+        "viewCount", "grandparentRatingKey", "parentIndex", "index", "guid"};
+    for (pugi::xml_node video : children.children("Video")) {
+      auto [count, show_key, season, episode, own_guid] = attribute_values(video, kEpisodeAttributes);
+      if (view_count(count) < 1) continue;
+      auto show = tvdb_ids.find(show_key);
+      if (show != tvdb_ids.end() && show->second != 0) {
+        if (season.empty() || episode.empty()) continue;
+        section.episodes.insert({show->second, section_number(season, "parentIndex"),
+                                 section_number(episode, "index")});
+      } else if (auto numbers = legacy_episode(own_guid); numbers && (*numbers)[0] != 0) {
+        // The show's id is known only from the episode's own legacy guid.
+        section.episodes.insert(*numbers);
+      }
+    }
+  };
+  if (!co_await get_list(section_path(key), kWatchedEpisodes, until_abandoned(each_episode))) co_return;
+  watched.episodes.merge(section.episodes);
 }
 
 asio::awaitable<bool> PlexClient::test_connection() {

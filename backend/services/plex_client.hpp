@@ -8,6 +8,7 @@
 #define TROVELLA_SERVICES_PLEX_CLIENT_HPP
 
 #include "http/http_client.hpp"
+#include "services/xml_children_reader.hpp"
 
 #include <boost/describe/class.hpp>
 
@@ -53,6 +54,7 @@ class PlexClient {
   // unlike `identity`, needs a valid token. Never throws.
   boost::asio::awaitable<bool> test_connection();
 
+  http::HttpClient& http() { return http_; }
   boost::asio::awaitable<void> close() { return http_.close(); }
 
  private:
@@ -61,6 +63,11 @@ class PlexClient {
     std::optional<std::string> type;
   };
 
+  // GET `path`, the root's children of a success answer handed to `each` as
+  // they arrive; whether the answer was 200. Throws http::ClientError,
+  // MalformedAnswer and what `each` throws.
+  boost::asio::awaitable<bool> get_list(const std::string& path, const http::QueryParams& query,
+                                        XmlChildrenReader::Each each);
   // The library sections in the server's order; none when the server answers
   // anything but 200. Throws http::ClientError, MalformedAnswer.
   boost::asio::awaitable<std::vector<Section>> get_sections();
