@@ -144,6 +144,14 @@ bool is_imdb_id(std::string_view id) {
   return id.size() > 2 && id.starts_with("tt") && id.find_first_not_of("0123456789", 2) == std::string_view::npos;
 }
 
+// Moves what `from` holds into `to`; a large section usually comes first,
+// into an empty set, which takes it whole instead of node by node.
+template <class Set>
+void add_all(Set& to, Set& from) {
+  if (to.empty()) to.swap(from);
+  else to.merge(from);
+}
+
 const http::QueryParams kWatchedMovies = {{"viewCount>>", "0"}, {"includeGuids", "1"}};
 const http::QueryParams kAllShows = {{"includeGuids", "1"}};
 const http::QueryParams kWatchedEpisodes = {{"type", "4"}, {"viewCount>>", "0"}};
@@ -227,8 +235,8 @@ asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, Wat
     }
   };
   if (!co_await get_list(section_path(key), kWatchedMovies, until_abandoned(each))) co_return;
-  history.watched.movies.merge(section.watched.movies);
-  history.imdb_only_movies.merge(section.imdb_only_movies);
+  add_all(history.watched.movies, section.watched.movies);
+  add_all(history.imdb_only_movies, section.imdb_only_movies);
 }
 
 asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
@@ -270,7 +278,7 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
     }
   };
   if (!co_await get_list(section_path(key), kWatchedEpisodes, until_abandoned(each_episode))) co_return;
-  watched.episodes.merge(section.episodes);
+  add_all(watched.episodes, section.episodes);
 }
 
 asio::awaitable<bool> PlexClient::test_connection() {

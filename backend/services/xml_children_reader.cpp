@@ -89,6 +89,12 @@ void XmlChildrenReader::scan() {
     token_ = Token::text;
     return true;
   };
+  // Past the next `c`, or to the end when there is none yet.
+  auto skip_past = [&](char c) {
+    const void* found = std::memchr(text_.data() + i, c, text_.size() - i);
+    i = found ? static_cast<const char*>(found) - text_.data() + 1 : text_.size();
+    return found != nullptr;
+  };
   auto child_ended = [&] {
     if (where_ == Where::content && depth_ == 0) boundary_ = i;
   };
@@ -161,38 +167,20 @@ void XmlChildrenReader::scan() {
           }
         }
         break;
-      case Token::quoted: {
-        const void* close = std::memchr(data + i, quote_, size - i);
-        if (!close) {
-          i = size;
-          break;
-        }
-        i = static_cast<const char*>(close) - data + 1;
-        token_ = Token::start_tag;
+      case Token::quoted:
+        if (skip_past(quote_)) token_ = Token::start_tag;
         break;
-      }
-      case Token::end_tag: {
-        const void* close = std::memchr(data + i, '>', size - i);
-        if (!close) {
-          i = size;
-          break;
+      case Token::end_tag:
+        if (skip_past('>')) {
+          token_ = Token::text;
+          --depth_;
+          child_ended();
         }
-        i = static_cast<const char*>(close) - data + 1;
-        token_ = Token::text;
-        --depth_;
-        child_ended();
         break;
-      }
       case Token::comment:
-        if (!skip_to("-->")) goto wait;
-        child_ended();
-        break;
       case Token::cdata:
-        if (!skip_to("]]>")) goto wait;
-        child_ended();
-        break;
       case Token::instruction:
-        if (!skip_to("?>")) goto wait;
+        if (!skip_to(token_ == Token::comment ? "-->" : token_ == Token::cdata ? "]]>" : "?>")) goto wait;
         child_ended();
         break;
     }
