@@ -93,6 +93,17 @@ constexpr bool required_members_exist() {
   return true;
 }
 
+// The value of the member `name` of `object`, or nullptr. Records are read
+// member by member from objects of a few members: a plain scan that compares
+// the first byte before the rest beats hashing the name or calling memcmp.
+inline const boost::json::value* find_member(const boost::json::object& object, std::string_view name) {
+  for (const boost::json::key_value_pair& entry : object) {
+    std::string_view key = entry.key();
+    if (key.size() == name.size() && (name.empty() || key[0] == name[0]) && key == name) return &entry.value();
+  }
+  return nullptr;
+}
+
 class Reader {
  public:
   Reader(Source source, boost::json::array loc) : source_(source), loc_(std::move(loc)) {}
@@ -130,7 +141,7 @@ class Reader {
     using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
     boost::mp11::mp_for_each<Members>([&](auto member) {
       path_.push_back({member.name, 0});
-      const boost::json::value* found = object.if_contains(member.name);
+      const boost::json::value* found = find_member(object, member.name);
       if (found && found->is_null() && source_ == Source::answer) found = nullptr;
       if (found) {
         read(*found, out.*member.pointer);

@@ -25,8 +25,12 @@ MemberFilter& MemberFilter::element() {
 }
 
 const MemberFilter* MemberFilter::find(std::string_view name) const {
+  // Called for every key of every object kept: most keys are not named, and
+  // the first byte tells most of them apart without a call to memcmp.
   for (const Member& member : members_)
-    if (member.name == name) return member.filter.get();
+    if (member.name.size() == name.size() && (name.empty() || member.name[0] == name[0]) &&
+        member.name == name)
+      return member.filter.get();
   return nullptr;
 }
 
