@@ -49,6 +49,23 @@ MemberFilter everything() {
 const MemberFilter kEverything = everything();
 const MemberFilter kNothing;
 
+// Where an element is built, emptied after each. It is made anew rather than
+// released: a monotonic resource keeps the size of the next block it would
+// take across release(), and that size doubles with every block, so one that
+// outgrows its first block again and again comes to ask for more memory than
+// there is.
+class ElementArena {
+ public:
+  ElementArena() { empty(); }
+  // The derived type, so that values know their memory needs no freeing.
+  json::monotonic_resource* get() { return &*resource_; }
+  void empty() { resource_.emplace(first_block_, sizeof first_block_); }
+
+ private:
+  unsigned char first_block_[16 * 1024];
+  std::optional<json::monotonic_resource> resource_;
+};
+
 }  // namespace
 
 // The events of Boost.JSON's parser: the array's elements are built on a
@@ -66,7 +83,7 @@ class JsonArrayReader::Handler {
 
   Handler(std::string url, MemberFilter filter, Each each)
       : url_(std::move(url)), filter_(std::move(filter)), each_(std::move(each)) {
-    values_.reset(&arena_);
+    values_.reset(arena_.get());
   }
 
   bool on_document_begin(json::error_code&) { return true; }
@@ -237,15 +254,14 @@ class JsonArrayReader::Handler {
     } catch (...) {
       each_failure_ = std::current_exception();
     }
-    arena_.release();
-    values_.reset(&arena_);
+    arena_.empty();
+    values_.reset(arena_.get());
   }
 
   std::string url_;
   MemberFilter filter_;
   Each each_;
-  unsigned char first_block_[16 * 1024];
-  json::monotonic_resource arena_{first_block_, sizeof first_block_};
+  ElementArena arena_;
   json::value_stack values_;
   std::vector<Frame> frames_;
   Next next_;

@@ -121,5 +121,18 @@ TEST(JsonArrayReader, FaultsComeOutAsAWholeReadFindsThemFirst) {
   }
 }
 
+TEST(JsonArrayReader, ReadsLongListsOfElementsLargerThanTheirFirstBlock) {
+  // 300 elements of 40 KB each, each outgrowing the first block of the
+  // arena it is built in.
+  std::string text = "[";
+  for (std::size_t i = 0; i < 300; ++i)
+    text += fmt::format(R"({}{{"id": {}, "title": "{}"}})", i ? ", " : "", i, std::string(40000, 'a' + i % 26));
+  text += "]";
+  Outcome outcome = read_in_pieces(text, 64 * 1024);
+  EXPECT_EQ(outcome.fault, "");
+  ASSERT_EQ(outcome.elements.size(), 300u);
+  EXPECT_EQ(outcome.elements[299], fmt::format(R"({{"id":299,"title":"{}"}})", std::string(40000, 'a' + 299 % 26)));
+}
+
 }  // namespace
 }  // namespace trovella::services
