@@ -4,7 +4,8 @@
 // Input: as cut_input.hpp lays it out; a seed is a zero byte and a JSON text.
 // Checks: the cut text gives the same elements and the same fault as the
 // whole text; a reader that keeps everything agrees with Boost.JSON's parser
-// (same elements, a fault exactly when the text is no JSON array). Numbers
+// (same elements, a fault exactly when the text is no JSON array); a record
+// read straight from an element's tape is what reading its value gives. Numbers
 // with more digits than a double holds may round one way whole and another
 // way cut (Boost.JSON's own parser does the same), so doubles need only agree
 // to the last few bits.
@@ -44,10 +45,9 @@ struct Outcome {
 Outcome read(const std::vector<std::string_view>& pieces, MemberFilter filter) {
   Outcome outcome;
   JsonArrayReader reader("http://upstream/list", std::move(filter),
-                         [&](const json::value& element, std::size_t index) {
+                         [&](const services::ArrayElement& element, std::size_t index) {
                            require(index == outcome.elements.size(), "elements out of order");
-                           // A copy of its own: the reader's storage is reused.
-                           outcome.elements.emplace_back(element, json::storage_ptr());
+                           outcome.elements.push_back(element.value());
                          });
   try {
     for (std::string_view piece : pieces) reader.write(piece);
@@ -85,6 +85,29 @@ bool same_elements(const std::vector<json::value>& a, const std::vector<json::va
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_up_to_rounding);
 }
 
+// Every element that a record reads plainly from its tape reads the same
+// from its value.
+void check_plain_reads(const std::vector<std::string_view>& pieces, std::string_view text) {
+  using testing::AnswerItem;
+  JsonArrayReader reader("http://upstream/list", services::filter_for<AnswerItem>(),
+                         [&](const services::ArrayElement& element, std::size_t) {
+                           std::optional<AnswerItem> plain = records::read_plain<AnswerItem>(element.tape());
+                           if (!plain) return;
+                           AnswerItem read;
+                           try {
+                             read = records::read<AnswerItem>(element.value(), {}, records::Source::answer);
+                           } catch (const records::ValidationError&) {
+                             fail("a record read from a tape is refused from its value", text);
+                           }
+                           require(*plain == read, "a record reads otherwise from a tape than from its value", text);
+                         });
+  try {
+    for (std::string_view piece : pieces) reader.write(piece);
+    reader.finish();
+  } catch (const services::MalformedAnswer&) {
+  }
+}
+
 MemberFilter everything() {
   MemberFilter filter;
   filter.keep_all();
@@ -107,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (cut.fault != whole.fault || (whole.fault.empty() && !same_elements(cut.elements, whole.elements)))
     fail("a cut answer reads otherwise than the whole (whole: " + whole.fault + "; cut: " + cut.fault + ")",
          text);
+
+  check_plain_reads(input->pieces, text);
 
   Outcome kept = read(input->pieces, everything());
   boost::system::error_code ec;

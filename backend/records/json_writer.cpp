@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace trovella::records {
 
@@ -58,10 +59,29 @@ void append_character(std::string& out, std::string_view text, std::size_t& at, 
   }
 }
 
+// Whether all eight bytes of `word` are plain ASCII to be written as they
+// are: none a control character, '"', '\\' or beyond ASCII.
+bool all_plain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighBits; };
+  std::uint64_t control = (word - 0x20 * kOnes) & ~word & kHighBits;
+  return ((word & kHighBits) | control | has_zero_byte(word ^ ('"' * kOnes)) |
+          has_zero_byte(word ^ ('\\' * kOnes))) == 0;
+}
+
 void append_string(std::string& out, std::string_view text, bool ascii) {
   out += '"';
   std::size_t run = 0;  // start of the bytes not yet appended
   for (std::size_t at = 0; at < text.size();) {
+    std::uint64_t word;
+    if (text.size() - at >= sizeof word) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if (all_plain(word)) {
+        at += sizeof word;
+        continue;
+      }
+    }
     auto c = static_cast<unsigned char>(text[at]);
     if (kPlain[c]) {
       ++at;
@@ -151,22 +171,24 @@ void JsonWriter::separate() {
     after_key_ = false;
     return;
   }
-  if (empty_.empty()) return;
-  if (!empty_.back()) out_ += layout_ == JsonLayout::spaced_ascii ? ", " : ",";
-  empty_.back() = false;
-  if (layout_ == JsonLayout::indented_ascii) new_line(empty_.size());
+  if (outer_empty_.empty()) return;  // nothing is open: a value of its own
+  if (!empty_) out_ += layout_ == JsonLayout::spaced_ascii ? ", " : ",";
+  empty_ = false;
+  if (layout_ == JsonLayout::indented_ascii) new_line(outer_empty_.size());
 }
 
 void JsonWriter::open(char bracket) {
   separate();
   out_ += bracket;
-  empty_.push_back(true);
+  outer_empty_.push_back(empty_);
+  empty_ = true;
 }
 
 void JsonWriter::close(char bracket) {
-  bool was_empty = empty_.back();
-  empty_.pop_back();
-  if (layout_ == JsonLayout::indented_ascii && !was_empty) new_line(empty_.size());
+  bool was_empty = empty_;
+  empty_ = outer_empty_.back();
+  outer_empty_.pop_back();
+  if (layout_ == JsonLayout::indented_ascii && !was_empty) new_line(outer_empty_.size());
   out_ += bracket;
 }
 
@@ -174,6 +196,14 @@ void JsonWriter::key(std::string_view name) {
   separate();
   append_string(out_, name, layout_ != JsonLayout::compact);
   out_ += layout_ == JsonLayout::compact ? ":" : ": ";
+  after_key_ = true;
+}
+
+void JsonWriter::plain_key(std::string_view name) {
+  separate();
+  out_ += '"';
+  out_ += name;
+  out_ += layout_ == JsonLayout::compact ? "\":" : "\": ";
   after_key_ = true;
 }
 

@@ -45,6 +45,9 @@ class JsonWriter {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
   void key(std::string_view name);
+  // A key that needs no escaping in any layout, such as a record's member
+  // name (a C++ identifier): written as it is, without a look at its bytes.
+  void plain_key(std::string_view name);
 
   void string(std::string_view text);
   void integer(std::int64_t number);
@@ -65,7 +68,10 @@ class JsonWriter {
 
   std::string& out_;
   JsonLayout layout_;
-  std::vector<bool> empty_;  // per open container: nothing written in it yet
+  // Whether nothing was written yet in the innermost open container, and
+  // the same of each container around it.
+  bool empty_ = true;
+  std::vector<bool> outer_empty_;
   bool after_key_ = false;
 };
 

@@ -62,6 +62,14 @@ TEST(JsonWriter, StringsAreValidUtf8) {
     EXPECT_EQ(json_text(json::string(c.text)), c.compact);
     EXPECT_EQ(json_text(json::string(c.text), JsonLayout::spaced_ascii), c.ascii);
     EXPECT_EQ(json::parse(c.compact), json::parse(c.ascii)) << "both read back alike";
+    // Plain bytes are passed over eight at a time: the same anywhere in a
+    // longer text.
+    for (std::size_t before = 1; before <= 16; ++before) {
+      std::string plain(before, 'x');
+      std::string inner = c.compact.substr(1, c.compact.size() - 2);
+      EXPECT_EQ(json_text(json::string(plain + c.text + "yyyyyyyyy")), "\"" + plain + inner + "yyyyyyyyy\"")
+          << before << " bytes before";
+    }
   }
   EXPECT_EQ(json_text(json::object{{"n\xe9", 1}}), "{\"n\xef\xbf\xbd\":1}") << "keys too";
 }

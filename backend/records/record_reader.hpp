@@ -62,6 +62,7 @@ std::optional<std::int64_t> parse_integer(std::string_view text);
 // an item's file object is empty): nothing of it is copied.
 struct MemberCount {
   std::size_t members = 0;
+  bool operator==(const MemberCount&) const = default;
 };
 
 template <class T>

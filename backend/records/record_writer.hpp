@@ -57,7 +57,7 @@ void write(JsonWriter& writer, const T& value) {
     writer.begin_object();
     using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
     boost::mp11::mp_for_each<Members>([&](auto member) {
-      writer.key(member.name);
+      writer.plain_key(member.name);
       write(writer, value.*member.pointer);
     });
     writer.end_object();

@@ -50,9 +50,9 @@ BOOST_DESCRIBE_STRUCT(MovieFolder, (), (title, year, sizeOnDisk, movieFile))
 std::vector<MultiFileMovie> multi_file_report(const http::ClientResponse& response) {
   std::vector<MultiFileMovie> report;
   services::read_array<services::MovieFileCheck, MovieFolder>(
-      response, [&report](const boost::json::value& element, std::size_t i) {
+      response, [&report](const services::ArrayElement& element, std::size_t i) {
         if (!services::has_movie_file(element)) return;
-        auto movie = services::read_answer<MovieFolder>(element, {"movies", i});
+        auto movie = services::read_answer<MovieFolder>(element, "movies", i);
         std::int64_t file_size = movie.movieFile.size;
         if (static_cast<double>(movie.sizeOnDisk) > 1.05 * static_cast<double>(file_size))
           report.push_back({std::move(movie.title), movie.year,

@@ -3,8 +3,6 @@
 #include "services/answer_reader.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <boost/json/monotonic_resource.hpp>
-#include <boost/json/value_stack.hpp>
 #include <fmt/format.h>
 
 #include <exception>
@@ -49,28 +47,11 @@ MemberFilter everything() {
 const MemberFilter kEverything = everything();
 const MemberFilter kNothing;
 
-// Where an element is built, emptied after each. It is made anew rather than
-// released: a monotonic resource keeps the size of the next block it would
-// take across release(), and that size doubles with every block, so one that
-// outgrows its first block again and again comes to ask for more memory than
-// there is.
-class ElementArena {
- public:
-  ElementArena() { empty(); }
-  // The derived type, so that values know their memory needs no freeing.
-  json::monotonic_resource* get() { return &*resource_; }
-  void empty() { resource_.emplace(first_block_, sizeof first_block_); }
-
- private:
-  unsigned char first_block_[16 * 1024];
-  std::optional<json::monotonic_resource> resource_;
-};
-
 }  // namespace
 
-// The events of Boost.JSON's parser: the array's elements are built on a
-// value stack, member by member as the filter allows, in an arena that is
-// emptied after each element. A fault found on the way (an answer that is
+// The events of Boost.JSON's parser: the array's elements are laid out on a
+// tape, member by member as the filter allows, and the tape is emptied after
+// each element. A fault found on the way (an answer that is
 // not an array, an element that `each` refuses) only stops the building: the
 // answer is still parsed to its end, because a text that is not JSON at all
 // is the fault to report first, as it is when the answer is read whole.
@@ -82,9 +63,7 @@ class JsonArrayReader::Handler {
   static constexpr std::size_t max_string_size = std::size_t(-1);
 
   Handler(std::string url, MemberFilter filter, Each each)
-      : url_(std::move(url)), filter_(std::move(filter)), each_(std::move(each)) {
-    values_.reset(arena_.get());
-  }
+      : url_(std::move(url)), filter_(std::move(filter)), each_(std::move(each)) {}
 
   bool on_document_begin(json::error_code&) { return true; }
   bool on_document_end(json::error_code&) { return true; }
@@ -97,7 +76,7 @@ class JsonArrayReader::Handler {
   bool on_array_end(std::size_t, json::error_code&) {
     if (stopped()) return true;
     if (--depth_ == 0) return true;
-    return close(false);
+    return close();
   }
   bool on_object_begin(json::error_code&) {
     if (stopped()) return true;
@@ -108,7 +87,7 @@ class JsonArrayReader::Handler {
   bool on_object_end(std::size_t, json::error_code&) {
     if (stopped()) return true;
     --depth_;
-    return close(true);
+    return close();
   }
 
   bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
@@ -128,7 +107,7 @@ class JsonArrayReader::Handler {
       next_ = {Slot::skip, nullptr};
     }
     if (next_.slot != Slot::skip) {
-      values_.push_key(key_);
+      tape_.key(key_);
       ++object.size;
     }
     key_.clear();
@@ -136,27 +115,27 @@ class JsonArrayReader::Handler {
   }
 
   bool on_string_part(json::string_view part, std::size_t, json::error_code&) {
-    if (!stopped() && building_scalar()) values_.push_chars(part);
+    if (!stopped() && building_scalar()) tape_.string_part(part);
     return true;
   }
   bool on_string(json::string_view part, std::size_t, json::error_code&) {
-    return scalar([&] { values_.push_string(part); });
+    return scalar([&] { tape_.string(part); });
   }
   bool on_number_part(json::string_view, json::error_code&) { return true; }
   bool on_int64(std::int64_t number, json::string_view, json::error_code&) {
-    return scalar([&] { values_.push_int64(number); });
+    return scalar([&] { tape_.int64(number); });
   }
   bool on_uint64(std::uint64_t number, json::string_view, json::error_code&) {
-    return scalar([&] { values_.push_uint64(number); });
+    return scalar([&] { tape_.uint64(number); });
   }
   bool on_double(double number, json::string_view, json::error_code&) {
-    return scalar([&] { values_.push_double(number); });
+    return scalar([&] { tape_.number(number); });
   }
   bool on_bool(bool flag, json::error_code&) {
-    return scalar([&] { values_.push_bool(flag); });
+    return scalar([&] { tape_.boolean(flag); });
   }
   bool on_null(json::error_code&) {
-    return scalar([&] { values_.push_null(); });
+    return scalar([&] { tape_.null(); });
   }
   bool on_comment_part(json::string_view, json::error_code&) { return true; }
   bool on_comment(json::string_view, json::error_code&) { return true; }
@@ -213,7 +192,7 @@ class JsonArrayReader::Handler {
     if (skipped_ > 0) return true;
     Next next = take_next();
     if (next.slot == Slot::skip) return true;
-    if (next.slot == Slot::null) values_.push_null();
+    if (next.slot == Slot::null) tape_.null();
     else push();
     if (frames_.empty()) element_done();
     return true;
@@ -226,43 +205,40 @@ class JsonArrayReader::Handler {
     }
     Next next = take_next();
     if (next.slot != Slot::build) {
-      if (next.slot == Slot::null) values_.push_null();
+      if (next.slot == Slot::null) tape_.null();
       skipped_ = 1;
       return true;
     }
     frames_.push_back({next.filter, 0, object});
+    if (object) tape_.begin_object();
+    else tape_.begin_array();
     return true;
   }
 
-  bool close(bool object) {
+  bool close() {
     if (skipped_ > 0) {
       --skipped_;
       return true;
     }
-    std::size_t size = frames_.back().size;
+    tape_.end(frames_.back().size);
     frames_.pop_back();
-    if (object) values_.push_object(size);
-    else values_.push_array(size);
     if (frames_.empty()) element_done();
     return true;
   }
 
   void element_done() {
     try {
-      json::value element = values_.release();
-      each_(element, index_++);
+      each_(ArrayElement(tape_), index_++);
     } catch (...) {
       each_failure_ = std::current_exception();
     }
-    arena_.empty();
-    values_.reset(arena_.get());
+    tape_.clear();
   }
 
   std::string url_;
   MemberFilter filter_;
   Each each_;
-  ElementArena arena_;
-  json::value_stack values_;
+  records::JsonTape tape_;  // the element being built
   std::vector<Frame> frames_;
   Next next_;
   std::string key_;

@@ -1,8 +1,11 @@
 // Reading a JSON array answer element by element as it arrives. Each element
-// is built as a small JSON value that holds only what the records read from
-// it look at, handed on and dropped, so that a large answer never stands
-// whole in memory, neither as text nor as a document. What is left out are
-// members that no record knows, which reading a record ignores anyway.
+// is laid out on a small tape (records/json_tape.hpp) that holds only what
+// the records read from it look at, handed on and dropped, so that a large
+// answer never stands whole in memory, neither as text nor as a document.
+// What is left out are members that no record knows, which reading a record
+// ignores anyway. Records are read straight from the tape when its values
+// have their plain forms; only other elements are made into JSON values for
+// the record reader, which takes the other forms or names the problem.
 //
 // Measured on a 20,000-movie list, this is the reader to keep: parsing the
 // whole answer into one document needs 8 to 13 times the memory, and
@@ -12,13 +15,17 @@
 #define TROVELLA_SERVICES_JSON_ARRAY_READER_HPP
 
 #include "http/http_client.hpp"
+#include "records/json_tape.hpp"
 #include "records/record_reader.hpp"
+#include "records/tape_reader.hpp"
+#include "services/answer_reader.hpp"
 
 #include <boost/describe.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <boost/mp11/algorithm.hpp>
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -108,6 +115,38 @@ MemberFilter filter_for() {
   return filter;
 }
 
+// An element of the array, as the filter kept it; valid during the call of
+// `each` that it is handed to.
+class ArrayElement {
+ public:
+  explicit ArrayElement(const records::JsonTape& tape) : tape_(tape) {}
+  const records::JsonTape& tape() const { return tape_; }
+  // The element as a JSON value, made on the first call.
+  const boost::json::value& value() const {
+    if (!value_) value_ = tape_.value();
+    return *value_;
+  }
+
+ private:
+  const records::JsonTape& tape_;
+  mutable std::optional<boost::json::value> value_;
+};
+
+// `element` read as a T, as read_answer reads its value; `where()` names it
+// in the failure. Plain elements, the most, are read from the tape at once,
+// and their place is never written out.
+template <class T, std::invocable Where>
+T read_answer(const ArrayElement& element, Where where) {
+  if (std::optional<T> plain = records::read_plain<T>(element.tape())) return std::move(*plain);
+  return read_answer<T>(element.value(), where());
+}
+
+// The element at `index` of the list named `list`.
+template <class T>
+T read_answer(const ArrayElement& element, std::string_view list, std::size_t index) {
+  return read_answer<T>(element, [&] { return boost::json::array{list, index}; });
+}
+
 // A BodyReader for an answer that must be a JSON array: `each(element,
 // index)` for every element, in order, with the element filtered as
 // `filter` says, until `each` throws. finish() throws what an answer read
@@ -115,7 +154,7 @@ MemberFilter filter_for() {
 // for one that is not an array, then what `each` threw.
 class JsonArrayReader : public http::BodyReader {
  public:
-  using Each = std::function<void(const boost::json::value& element, std::size_t index)>;
+  using Each = std::function<void(const ArrayElement& element, std::size_t index)>;
 
   JsonArrayReader(std::string url, MemberFilter filter, Each each);
   ~JsonArrayReader() override;

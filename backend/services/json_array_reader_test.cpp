@@ -25,8 +25,9 @@ struct Outcome {
 Outcome read_in_pieces(std::string_view text, std::size_t piece) {
   Outcome outcome;
   JsonArrayReader reader(std::string(kUrl), filter_for<Item>(),
-                         [&outcome](const json::value& element, std::size_t index) {
+                         [&outcome](const ArrayElement& array_element, std::size_t index) {
                            EXPECT_EQ(index, outcome.elements.size());
+                           const json::value& element = array_element.value();
                            outcome.elements.push_back(json::serialize(element));
                            if (element.is_object() && element.get_object().contains("title") &&
                                element.at("title") == "refused")
@@ -132,6 +133,77 @@ TEST(JsonArrayReader, ReadsLongListsOfElementsLargerThanTheirFirstBlock) {
   EXPECT_EQ(outcome.fault, "");
   ASSERT_EQ(outcome.elements.size(), 300u);
   EXPECT_EQ(outcome.elements[299], fmt::format(R"({{"id":299,"title":"{}"}})", std::string(40000, 'a' + 299 % 26)));
+}
+
+TEST(JsonArrayReader, ReadsPlainElementsFromTheTapeAsFromTheirValues) {
+  using testing::AnswerItem;
+  // What reading an element gives: the record, or the fault's text.
+  struct Read {
+    std::optional<AnswerItem> record;
+    std::string fault;
+    bool operator==(const Read&) const = default;
+  };
+  auto read_each_way = [](const std::string& element_text, bool& plain) {
+    std::pair<Read, Read> reads;  // through the element, through its value
+    JsonArrayReader reader(std::string(kUrl), filter_for<AnswerItem>(),
+                           [&](const ArrayElement& element, std::size_t i) {
+                             plain = records::read_plain<AnswerItem>(element.tape()).has_value();
+                             try {
+                               reads.first.record = read_answer<AnswerItem>(element, "items", i);
+                             } catch (const MalformedAnswer& e) {
+                               reads.first.fault = e.what();
+                             }
+                             try {
+                               reads.second.record = read_answer<AnswerItem>(element.value(), {"items", i});
+                             } catch (const MalformedAnswer& e) {
+                               reads.second.fault = e.what();
+                             }
+                           });
+    reader.write("[" + element_text + "]");
+    reader.finish();
+    return reads;
+  };
+  struct Case {
+    std::string element;
+    bool plain;  // read from the tape, without the value
+    std::string fault;
+  };
+  const Case cases[] = {
+      {R"({"id": 1, "title": "t"})", true, ""},
+      {R"({"other": {"id": "x"}, "id": 1, "title": "t", "year": 2000, "hasFile": true, "genres": ["a", "b"],
+          "parts": [{"name": "p", "size": 3}, {"name": "q"}], "file": {"a": 1, "b": [2]}, "main": {"name": "m"}})",
+       true, ""},
+      {R"({"id": 1, "title": "t", "year": null, "genres": null, "main": null, "file": {}})", true, ""},
+      // Forms that only the value's reader takes, or refuses.
+      {R"({"id": "12", "title": "t"})", false, ""},
+      {R"({"id": 12.0, "title": "t"})", false, ""},
+      {R"({"id": 1.5, "title": "t"})", false, R"(malformed answer at ["items",0,"id"]: Input should be a valid integer, got a number with a fractional part)"},
+      {R"({"id": 18446744073709551615, "title": "t"})", false, R"(malformed answer at ["items",0,"id"]: Unable to parse input string as an integer, exceeded maximum size)"},
+      {R"({"id": null, "title": "t"})", false, R"(malformed answer at ["items",0,"id"]: Field required)"},
+      {R"({"id": 1})", false, R"(malformed answer at ["items",0,"title"]: Field required)"},
+      {R"({"id": 1, "title": "t", "hasFile": "true"})", false, R"(malformed answer at ["items",0,"hasFile"]: Input should be a valid boolean)"},
+      {R"({"id": 1, "title": "t", "genres": [null]})", false, R"(malformed answer at ["items",0,"genres",0]: Input should be a valid string)"},
+      {R"({"id": 1, "title": "t", "genres": "a"})", false, R"(malformed answer at ["items",0,"genres"]: Input should be a valid list)"},
+      {R"({"id": 1, "title": "t", "parts": [{"size": 1}]})", false, R"(malformed answer at ["items",0,"parts",0,"name"]: Field required)"},
+      {R"({"id": 1, "title": "t", "main": {"name": 5}})", false, R"(malformed answer at ["items",0,"main","name"]: Input should be a valid string)"},
+      {R"({"id": 1, "title": "t", "file": []})", false, R"(malformed answer at ["items",0,"file"]: Input should be a valid dictionary or object to extract fields from)"},
+      {R"("item")", false, R"(malformed answer at ["items",0]: Input should be a valid dictionary or object to extract fields from)"},
+      // A key given twice: the value keeps the last.
+      {R"({"id": 1, "id": 2, "title": "t"})", false, ""},
+      {R"({"id": 1, "title": "t", "year": 5, "year": null})", false, ""},
+      {R"({"id": null, "id": 3, "title": "t"})", false, ""},
+      {R"({"id": 1, "title": "t", "file": {"a": 1, "a": 2}})", false, ""},
+      {R"({"id": 1, "title": "t", "main": {"name": "a", "name": "b"}})", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    bool plain = false;
+    auto [through_element, through_value] = read_each_way(c.element, plain);
+    EXPECT_EQ(plain, c.plain);
+    EXPECT_EQ(through_element.fault, c.fault);
+    EXPECT_EQ(through_element.record.has_value(), c.fault.empty());
+    EXPECT_TRUE(through_element == through_value);
+  }
 }
 
 }  // namespace

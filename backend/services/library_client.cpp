@@ -25,8 +25,8 @@ asio::awaitable<std::vector<Tag>> LibraryClient::get_tags() {
   http::ClientResponse response = co_await http_.get("api/v3/tag");
   std::vector<Tag> tags;
   if (response.status != 200) co_return tags;
-  read_array<Tag>(response, [&tags](const boost::json::value& element, std::size_t i) {
-    tags.push_back(read_answer<Tag>(element, {"tags", i}));
+  read_array<Tag>(response, [&tags](const ArrayElement& element, std::size_t i) {
+    tags.push_back(read_answer<Tag>(element, "tags", i));
   });
   co_return tags;
 }

@@ -46,8 +46,8 @@ BOOST_DESCRIBE_STRUCT(Movie, (), (id, title, year, tmdbId, imdbId, genres, tags,
 
 }  // namespace
 
-bool has_movie_file(const boost::json::value& movie) {
-  auto check = read_answer<MovieFileCheck>(movie, {"movie"});
+bool has_movie_file(const ArrayElement& movie) {
+  auto check = read_answer<MovieFileCheck>(movie, [] { return boost::json::array{"movie"}; });
   return check.hasFile && check.movieFile && check.movieFile->members > 0;
 }
 
@@ -55,9 +55,9 @@ asio::awaitable<TmdbIdsByImdbId> RadarrClient::get_movies(std::function<void(con
   // Gathered first and put in the map at once: a map grown a movie at a
   // time rehashes its nodes again and again.
   std::vector<std::pair<std::string, std::int64_t>> imdb_ids;
-  auto add = [&each, &imdb_ids](const boost::json::value& element, std::size_t i) {
+  auto add = [&each, &imdb_ids](const ArrayElement& element, std::size_t i) {
     if (!has_movie_file(element)) return;
-    auto movie = read_answer<Movie>(element, {"movies", i});
+    auto movie = read_answer<Movie>(element, "movies", i);
     if (!movie.imdbId.empty() && movie.tmdbId != 0) imdb_ids.emplace_back(std::move(movie.imdbId), movie.tmdbId);
     each({movie.id, std::move(movie.title), movie.year, movie.tmdbId, std::move(movie.genres),
           std::move(movie.tags), std::move(movie.movieFile.path), movie.movieFile.size,

@@ -6,6 +6,7 @@
 
 #include "records/record_reader.hpp"
 #include "services/connection_test.hpp"
+#include "services/json_array_reader.hpp"
 #include "services/library_client.hpp"
 
 #include <boost/json/value.hpp>
@@ -46,7 +47,7 @@ BOOST_DESCRIBE_STRUCT(MovieFileCheck, (), (hasFile, movieFile))
 
 // Whether a movie object of Radarr's movie list has a file: hasFile true and
 // a non-empty movieFile object. Throws MalformedAnswer.
-bool has_movie_file(const boost::json::value& movie);
+bool has_movie_file(const ArrayElement& movie);
 
 class RadarrClient : public LibraryClient {
  public:

@@ -72,8 +72,8 @@ BOOST_DESCRIBE_STRUCT(Episode, (),
 }  // namespace
 
 asio::awaitable<void> SonarrClient::get_series(std::function<void(const SonarrSeries&)> each) {
-  auto add = [&each](const boost::json::value& element, std::size_t i) {
-    auto series = read_answer<Series>(element, {"series", i});
+  auto add = [&each](const ArrayElement& element, std::size_t i) {
+    auto series = read_answer<Series>(element, "series", i);
     std::vector<SonarrSeason> seasons;
     for (const Season& season : series.seasons) {
       // Specials (season 0) are never listed.
@@ -92,10 +92,10 @@ asio::awaitable<void> SonarrClient::get_series(std::function<void(const SonarrSe
 
 asio::awaitable<std::vector<SonarrEpisode>> SonarrClient::get_episodes(std::int64_t series_id) {
   std::vector<SonarrEpisode> episodes;
-  auto add = [&episodes](const boost::json::value& element, std::size_t i) {
-    auto check = read_answer<EpisodeFileCheck>(element, {"episodes", i});
+  auto add = [&episodes](const ArrayElement& element, std::size_t i) {
+    auto check = read_answer<EpisodeFileCheck>(element, "episodes", i);
     if (!check.hasFile || !check.episodeFile || check.episodeFile->members == 0) return;
-    auto episode = read_answer<Episode>(element, {"episodes", i});
+    auto episode = read_answer<Episode>(element, "episodes", i);
     episodes.push_back({episode.id, episode.seriesId, episode.seasonNumber, episode.episodeNumber,
                         std::move(episode.title), episode.runtime,
                         std::move(episode.episodeFile.path), episode.episodeFile.size});
