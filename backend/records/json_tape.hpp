@@ -21,14 +21,14 @@ class JsonTape {
   enum class Kind : std::uint8_t { object, array, key, string, int64, uint64, double_, boolean, null };
 
   struct Token {
-    Kind kind;
+    Kind kind = Kind::null;
     bool boolean = false;
     // object: its members; array: its elements; key and string: their bytes.
     std::uint32_t size = 0;
     // The token after this one's value: after a container's last token.
     std::uint32_t next = 0;
     union {
-      std::int64_t int64;
+      std::int64_t int64 = 0;
       std::uint64_t uint64;
       double number;
       std::size_t offset;  // key and string: where their bytes begin
@@ -84,7 +84,12 @@ class JsonTape {
     open_.push_back(next_index());
     tokens_.push_back({kind, false, 0, 0, {}});
   }
-  Token& scalar(Kind kind) { return tokens_.emplace_back(Token{kind, false, 0, next_index() + 1, {}}); }
+  Token& scalar(Kind kind) {
+    Token& token = tokens_.emplace_back();
+    token.kind = kind;
+    token.next = next_index();
+    return token;
+  }
   void text(Kind kind, std::string_view last_part) {
     std::size_t begin = in_parts_ ? parts_begin_ : chars_.size();
     in_parts_ = false;

@@ -5,16 +5,30 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace trovella::services {
 
 namespace json = boost::json;
 
+namespace {
+
+// The first eight bytes of `name`, zeros after its end.
+std::uint64_t head_of(std::string_view name) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, name.data(), std::min(name.size(), sizeof head));
+  return head;
+}
+
+}  // namespace
+
 MemberFilter& MemberFilter::member(std::string_view name) {
   for (Member& member : members_)
     if (member.name == name) return *member.filter;
-  return *members_.emplace_back(Member{std::string(name), std::make_unique<MemberFilter>()}).filter;
+  return *members_.emplace_back(Member{std::string(name), head_of(name), std::make_unique<MemberFilter>()}).filter;
 }
 
 MemberFilter& MemberFilter::element() {
@@ -24,10 +38,11 @@ MemberFilter& MemberFilter::element() {
 
 const MemberFilter* MemberFilter::find(std::string_view name) const {
   // Called for every key of every object kept: most keys are not named, and
-  // the first byte tells most of them apart without a call to memcmp.
+  // the length and first eight bytes tell most of them apart at once.
+  std::uint64_t head = head_of(name);
   for (const Member& member : members_)
-    if (member.name.size() == name.size() && (name.empty() || member.name[0] == name[0]) &&
-        member.name == name)
+    if (member.head == head && member.name.size() == name.size() &&
+        (name.size() <= sizeof head || member.name.compare(sizeof head, std::string::npos, name.substr(sizeof head)) == 0))
       return member.filter.get();
   return nullptr;
 }
@@ -96,9 +111,14 @@ class JsonArrayReader::Handler {
   }
   bool on_key(json::string_view part, std::size_t, json::error_code&) {
     if (stopped() || skipped_ > 0) return true;
-    key_.append(part.data(), part.size());
+    // Most keys come whole, and are looked at where they lie.
+    std::string_view name(part.data(), part.size());
+    if (!key_.empty()) {
+      key_.append(name);
+      name = key_;
+    }
     Frame& object = frames_.back();
-    const MemberFilter* member = object.filter->all() ? &kEverything : object.filter->find(key_);
+    const MemberFilter* member = object.filter->all() ? &kEverything : object.filter->find(name);
     if (member) {
       next_ = {Slot::build, member};
     } else if (object.filter->keys()) {
@@ -107,7 +127,7 @@ class JsonArrayReader::Handler {
       next_ = {Slot::skip, nullptr};
     }
     if (next_.slot != Slot::skip) {
-      tape_.key(key_);
+      tape_.key(name);
       ++object.size;
     }
     key_.clear();

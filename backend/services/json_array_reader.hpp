@@ -27,6 +27,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,7 @@ class MemberFilter {
  private:
   struct Member {
     std::string name;
+    std::uint64_t head;  // the name's first eight bytes, zeros after its end
     std::unique_ptr<MemberFilter> filter;
   };
   bool all_ = false;
