@@ -9,8 +9,10 @@ namespace trovella::http {
 
 namespace {
 
-// Large enough that zlib works in long runs, small enough to stay in cache.
-constexpr std::size_t kPieceSize = 256 * 1024;
+// Large enough that zlib works in long runs, small enough to stay in cache
+// and that a reader on another thread, which takes a piece only once it is
+// full, is never far behind when the last comes.
+constexpr std::size_t kPieceSize = 64 * 1024;
 
 // Deflate packs at most this many bytes into one.
 constexpr std::size_t kMostInflation = 1032;

@@ -89,7 +89,12 @@ std::string json_text(const T& value, JsonLayout layout = JsonLayout::compact) {
 // list ever standing whole in memory.
 class ListText {
  public:
-  ListText() { writer_.begin_array(); }
+  // Room for `expected_size` bytes is made at once: a large text grown step
+  // by step is copied again and again, into fresh memory each time.
+  explicit ListText(std::size_t expected_size = 0) {
+    text_.reserve(expected_size);
+    writer_.begin_array();
+  }
   ListText(const ListText&) = delete;
   ListText& operator=(const ListText&) = delete;
 

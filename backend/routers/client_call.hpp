@@ -53,6 +53,15 @@ inline std::shared_ptr<const std::string> shared_text(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
+// Room for the text of a list fetched again: what it took the last time, and
+// a little more for a list that grew.
+template <class Cache>
+std::size_t expected_answer_size(const std::optional<Cache>& cache) {
+  if (!cache) return 0;
+  std::size_t last = cache->answer->size();
+  return last + last / 16;
+}
+
 // The answer of a list route with a cache: the cached answer, the cache
 // filled first with `fetch()` when there is none yet or the query asks for a
 // refresh. Only a fetch that succeeds replaces the cache; of fetches that

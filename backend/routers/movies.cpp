@@ -83,10 +83,12 @@ asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context)
   RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
   client.http().read_answers_on(context.pool);
   co_return co_await with_client(
-      client, "Radarr", [](RadarrClient& radarr) -> asio::awaitable<state::CachedMovies> {
+      client, "Radarr",
+      [expected = expected_answer_size(context.app.movie_cache)](
+          RadarrClient& radarr) -> asio::awaitable<state::CachedMovies> {
         // The answer is written movie by movie on the reader's thread, while
         // the list still arrives.
-        records::ListText answer;
+        records::ListText answer(expected);
         auto tmdb_ids = co_await radarr.get_movies(
             [&answer](const services::RadarrMovie& movie) { answer.add(movie); });
         co_return state::CachedMovies{{shared_text(answer.finish())}, std::move(tmdb_ids)};

@@ -27,10 +27,12 @@ asio::awaitable<http::Response> get_shows(http::RequestContext& context) {
         SonarrClient client = sonarr_client(context, co_await asio::this_coro::executor);
         client.http().read_answers_on(context.pool);
         co_return co_await with_client(
-            client, "Sonarr", [](SonarrClient& sonarr) -> asio::awaitable<state::CachedList> {
+            client, "Sonarr",
+            [expected = expected_answer_size(context.app.series_cache)](
+                SonarrClient& sonarr) -> asio::awaitable<state::CachedList> {
               // The answer is written series by series on the reader's
               // thread, while the list still arrives.
-              records::ListText answer;
+              records::ListText answer(expected);
               co_await sonarr.get_series(
                   [&answer](const services::SonarrSeries& series) { answer.add(series); });
               co_return state::CachedList{shared_text(answer.finish())};
