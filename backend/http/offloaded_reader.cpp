@@ -38,6 +38,7 @@ struct OffloadedReader::State {
   std::atomic<bool> failed{false};
   std::exception_ptr failure;           // written on the strand before `failed`
   asio::steady_timer* wake = nullptr;   // the loop's, while room() waits
+  std::atomic<bool> room_wanted{false};  // room() is running: the strand wakes it
   std::mutex spare_mutex;
   std::vector<std::string> spare;       // buffers of pieces read, to be filled again
 };
@@ -50,36 +51,49 @@ OffloadedReader::~OffloadedReader() = default;
 
 void OffloadedReader::write(std::string_view piece) {
   if (failed()) return;
-  std::string copy;
-  {
+  if (gathered_.empty()) {
     std::lock_guard lock(state_->spare_mutex);
     if (!state_->spare.empty()) {
-      copy = std::move(state_->spare.back());
+      gathered_ = std::move(state_->spare.back());
       state_->spare.pop_back();
     }
+    gathered_.clear();
   }
-  copy.assign(piece);
-  state_->waiting += copy.size();
-  asio::post(state_->strand, [state = state_, piece = std::move(copy)]() mutable {
+  gathered_.append(piece);
+  if (state_->waiting.load() > 0 && gathered_.size() < kGathered) return;
+  hand_over();
+}
+
+void OffloadedReader::hand_over() {
+  if (gathered_.empty()) return;
+  state_->waiting += gathered_.size();
+  asio::post(state_->strand, [state = state_, piece = std::move(gathered_)]() mutable {
     state->run([&] { state->reader.write(piece); });
     state->waiting -= piece.size();
     {
       std::lock_guard lock(state->spare_mutex);
       state->spare.push_back(std::move(piece));
     }
-    asio::post(state->loop, [state] {
-      if (state->wake) state->wake->cancel();
-    });
+    if (state->room_wanted.load()) {
+      asio::post(state->loop, [state] {
+        if (state->wake) state->wake->cancel();
+      });
+    }
   });
+  gathered_ = {};
 }
 
 asio::awaitable<void> OffloadedReader::room() {
+  // Set before `waiting` is looked at, as the strand lowers `waiting` before
+  // it looks at this: a wait always has a wake-up coming.
+  state_->room_wanted.store(true);
   while (state_->waiting.load() > kAhead && !failed()) {
     asio::steady_timer timer(state_->loop, asio::steady_timer::time_point::max());
     state_->wake = &timer;
     co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
     state_->wake = nullptr;
   }
+  state_->room_wanted.store(false);
 }
 
 bool OffloadedReader::failed() const { return state_->failed.load(std::memory_order_acquire); }
@@ -89,6 +103,7 @@ std::exception_ptr OffloadedReader::failure() const {
 }
 
 asio::awaitable<void> OffloadedReader::finish() {
+  hand_over();
   asio::post(state_->strand, [state = state_] { state->run([&] { state->reader.finish(); }); });
   co_await drain();
   if (failed()) std::rethrow_exception(state_->failure);
@@ -97,6 +112,7 @@ asio::awaitable<void> OffloadedReader::finish() {
 // A turn on the strand after everything handed to it; the coroutine goes on
 // on its own executor.
 asio::awaitable<void> OffloadedReader::drain() {
+  hand_over();
   co_await asio::post(state_->strand, asio::use_awaitable);
 }
 

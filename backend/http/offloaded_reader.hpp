@@ -24,6 +24,9 @@ class OffloadedReader {
  public:
   // What may wait for the reader before the loop waits in room().
   static constexpr std::size_t kAhead = 4 * 1024 * 1024;
+  // While the reader is busy, pieces are gathered up to this size and handed
+  // over together: each hand-over may wake a thread.
+  static constexpr std::size_t kGathered = 256 * 1024;
 
   // `reader` runs on a strand of `work`; the loop's coroutines wait on `loop`.
   OffloadedReader(BodyReader& reader, boost::asio::any_io_executor loop,
@@ -33,9 +36,10 @@ class OffloadedReader {
   // REQUIRES: finish() or drain() was awaited after the last write().
   ~OffloadedReader();
 
-  // Hands a copy of the next piece over; once the reader has failed, pieces
-  // are dropped. The copies' buffers are used again once read: a large
-  // answer passes through a few buffers, not one fresh allocation per piece.
+  // Hands a copy of the next piece over, at once or, while the reader is
+  // busy, with the next; once the reader has failed, pieces are dropped. The
+  // copies' buffers are used again once read: a large answer passes through
+  // a few buffers, not one fresh allocation per piece.
   void write(std::string_view piece);
   // Waits while more than kAhead bytes wait for the reader.
   boost::asio::awaitable<void> room();
@@ -50,8 +54,11 @@ class OffloadedReader {
   boost::asio::awaitable<void> drain();
 
  private:
+  void hand_over();
+
   struct State;
   std::shared_ptr<State> state_;
+  std::string gathered_;  // pieces not handed over yet
 };
 
 }  // namespace trovella::http

@@ -152,13 +152,6 @@ void append_float(std::string& out, double number) {
   out += std::to_string(magnitude);
 }
 
-template <class Integer>
-void append_integer(std::string& out, Integer number) {
-  char text[24];
-  auto end = std::to_chars(text, text + sizeof text, number).ptr;
-  out.append(text, end);
-}
-
 }  // namespace
 
 void JsonWriter::new_line(std::size_t depth) {
@@ -166,15 +159,33 @@ void JsonWriter::new_line(std::size_t depth) {
   out_.append(depth * 2, ' ');
 }
 
-void JsonWriter::separate() {
+bool JsonWriter::next_item() {
   if (after_key_) {
     after_key_ = false;
-    return;
+    return false;
   }
-  if (outer_empty_.empty()) return;  // nothing is open: a value of its own
-  if (!empty_) out_ += layout_ == JsonLayout::spaced_ascii ? ", " : ",";
+  if (outer_empty_.empty()) return false;  // nothing is open: a value of its own
+  bool comma = !empty_;
   empty_ = false;
-  if (layout_ == JsonLayout::indented_ascii) new_line(outer_empty_.size());
+  return comma;
+}
+
+void JsonWriter::separate() {
+  bool in_container = !after_key_ && !outer_empty_.empty();
+  if (next_item()) out_ += layout_ == JsonLayout::spaced_ascii ? ", " : ",";
+  if (in_container && layout_ == JsonLayout::indented_ascii) new_line(outer_empty_.size());
+}
+
+// Most of an answer's tokens are short: in the compact layout each is
+// written with its comma straight into the text's room, in one go.
+template <class Integer>
+void JsonWriter::write_integer(Integer number) {
+  if (layout_ != JsonLayout::compact) separate();
+  else if (next_item()) out_ += ',';
+  std::size_t at = out_.size();
+  out_.resize(at + 20);  // the digits of any 64-bit integer, and a sign
+  out_.resize(static_cast<std::size_t>(std::to_chars(out_.data() + at, out_.data() + out_.size(), number).ptr -
+                                       out_.data()));
 }
 
 void JsonWriter::open(char bracket) {
@@ -200,10 +211,23 @@ void JsonWriter::key(std::string_view name) {
 }
 
 void JsonWriter::plain_key(std::string_view name) {
-  separate();
-  out_ += '"';
-  out_ += name;
-  out_ += layout_ == JsonLayout::compact ? "\":" : "\": ";
+  if (layout_ != JsonLayout::compact) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\": ";
+  } else {
+    bool comma = next_item();
+    std::size_t at = out_.size();
+    out_.resize(at + comma + name.size() + 3);
+    char* text = out_.data() + at;
+    if (comma) *text++ = ',';
+    *text++ = '"';
+    std::memcpy(text, name.data(), name.size());
+    text += name.size();
+    *text++ = '"';
+    *text = ':';
+  }
   after_key_ = true;
 }
 
@@ -212,15 +236,9 @@ void JsonWriter::string(std::string_view text) {
   append_string(out_, text, layout_ != JsonLayout::compact);
 }
 
-void JsonWriter::integer(std::int64_t number) {
-  separate();
-  append_integer(out_, number);
-}
+void JsonWriter::integer(std::int64_t number) { write_integer(number); }
 
-void JsonWriter::integer(std::uint64_t number) {
-  separate();
-  append_integer(out_, number);
-}
+void JsonWriter::integer(std::uint64_t number) { write_integer(number); }
 
 void JsonWriter::number(double number) {
   separate();

@@ -62,6 +62,10 @@ class JsonWriter {
  private:
   // Before a value or a key: the comma and line end its place needs.
   void separate();
+  // Where the compact layout needs no more: whether a comma goes first.
+  bool next_item();
+  template <class Integer>
+  void write_integer(Integer number);
   void open(char bracket);
   void close(char bracket);
   void new_line(std::size_t depth);

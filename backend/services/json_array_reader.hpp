@@ -26,6 +26,7 @@
 #include <boost/mp11/algorithm.hpp>
 
 #include <concepts>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,7 @@ namespace trovella::services {
 // Scalars are always kept.
 class MemberFilter {
  public:
-  MemberFilter() = default;
+  MemberFilter() { slots_.fill(kNone); }
   MemberFilter(const MemberFilter&) = delete;
   MemberFilter& operator=(const MemberFilter&) = delete;
   MemberFilter(MemberFilter&&) = default;
@@ -67,7 +68,14 @@ class MemberFilter {
   };
   bool all_ = false;
   bool keys_ = false;
-  std::vector<Member> members_;  // few: a linear search is fastest
+  // Which member a key can only be, by a hash of its length and first
+  // eight bytes: kNone, kSeveral, or one member's position.
+  static constexpr std::uint8_t kNone = 0xFF;
+  static constexpr std::uint8_t kSeveral = 0xFE;
+  static std::size_t slot_of(std::uint64_t head, std::size_t size);
+
+  std::vector<Member> members_;
+  std::array<std::uint8_t, 64> slots_;
   std::unique_ptr<MemberFilter> element_;
 };
 

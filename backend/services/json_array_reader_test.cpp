@@ -206,5 +206,24 @@ TEST(JsonArrayReader, ReadsPlainElementsFromTheTapeAsFromTheirValues) {
   }
 }
 
+TEST(MemberFilter, FindsItsMembersAndNoOtherKeys) {
+  // Few members and more than there are slots for them; names that share
+  // their first eight bytes, or are the start of another.
+  for (std::size_t count : {3, 100}) {
+    SCOPED_TRACE(count);
+    MemberFilter filter;
+    std::vector<std::string> names = {"", "seasons", "statistics", "statisticsX", "statistic"};
+    for (std::size_t i = names.size(); i < count; ++i) names.push_back(fmt::format("member{}", i));
+    names.resize(count);
+    for (const std::string& name : names) filter.member(name);
+    for (const std::string& name : names) {
+      EXPECT_EQ(filter.find(name), &filter.member(name)) << name;
+      EXPECT_EQ(filter.find(name + "~"), nullptr) << name;
+      if (!name.empty()) EXPECT_EQ(filter.find(name.substr(0, name.size() - 1) + "#"), nullptr) << name;
+    }
+    EXPECT_EQ(filter.find("title"), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace trovella::services
