@@ -41,7 +41,7 @@ constexpr std::chrono::seconds kWriteTimeout{60};
 // A large answer goes out a slice a turn, so that many clients fetching
 // large answers at once do not make the loop's turns long and hold up new
 // connections and small requests waiting behind them.
-constexpr std::size_t kWriteSlice = 32 * 1024;
+constexpr std::size_t kWriteSlice = 256 * 1024;
 // How long the server stays without a request before the memory its answers
 // freed goes back to the system: the lists of one screen come in a burst, and
 // the next burst reuses what the last one left.

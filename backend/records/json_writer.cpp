@@ -211,23 +211,10 @@ void JsonWriter::key(std::string_view name) {
 }
 
 void JsonWriter::plain_key(std::string_view name) {
-  if (layout_ != JsonLayout::compact) {
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\": ";
-  } else {
-    bool comma = next_item();
-    std::size_t at = out_.size();
-    out_.resize(at + comma + name.size() + 3);
-    char* text = out_.data() + at;
-    if (comma) *text++ = ',';
-    *text++ = '"';
-    std::memcpy(text, name.data(), name.size());
-    text += name.size();
-    *text++ = '"';
-    *text = ':';
-  }
+  separate();
+  out_ += '"';
+  out_ += name;
+  out_ += layout_ == JsonLayout::compact ? "\":" : "\": ";
   after_key_ = true;
 }
 

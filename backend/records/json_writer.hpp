@@ -48,6 +48,14 @@ class JsonWriter {
   // A key that needs no escaping in any layout, such as a record's member
   // name (a C++ identifier): written as it is, without a look at its bytes.
   void plain_key(std::string_view name);
+  // In the compact layout: a key written out before, with its comma when it
+  // is not the first in its object (`,"name":`). REQUIRES: compact().
+  void compact_key(std::string_view text) {
+    out_.append(text);
+    empty_ = false;
+    after_key_ = true;
+  }
+  bool compact() const { return layout_ == JsonLayout::compact; }
 
   void string(std::string_view text);
   void integer(std::int64_t number);

@@ -10,6 +10,7 @@
 #include <boost/describe.hpp>
 #include <boost/mp11/algorithm.hpp>
 
+#include <array>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -30,6 +31,24 @@ template <class T>
 struct IsVariant : std::false_type {};
 template <class... T>
 struct IsVariant<std::variant<T...>> : std::true_type {};
+
+// The key of the member that `Member` describes as the compact layout
+// writes it, with the comma before it unless it is the first.
+template <class Member, bool First>
+struct CompactKey {
+  static constexpr std::string_view name = Member::name;
+  static constexpr std::array<char, name.size() + (First ? 3 : 4)> text = [] {
+    std::array<char, name.size() + (First ? 3 : 4)> key{};
+    std::size_t at = 0;
+    if (!First) key[at++] = ',';
+    key[at++] = '"';
+    for (char c : name) key[at++] = c;
+    key[at++] = '"';
+    key[at] = ':';
+    return key;
+  }();
+  static constexpr std::string_view view() { return {text.data(), text.size()}; }
+};
 
 }  // namespace detail
 
@@ -56,8 +75,14 @@ void write(JsonWriter& writer, const T& value) {
   } else if constexpr (boost::describe::has_describe_members<T>::value) {
     writer.begin_object();
     using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+    bool first = true;
     boost::mp11::mp_for_each<Members>([&](auto member) {
-      writer.plain_key(member.name);
+      using Member = decltype(member);
+      if (writer.compact())
+        writer.compact_key(first ? detail::CompactKey<Member, true>::view() : detail::CompactKey<Member, false>::view());
+      else
+        writer.plain_key(member.name);
+      first = false;
       write(writer, value.*member.pointer);
     });
     writer.end_object();

@@ -10,6 +10,7 @@
 #define TROVELLA_RECORDS_TAPE_READER_HPP
 
 #include "records/json_tape.hpp"
+#include "records/name_head.hpp"
 #include "records/record_reader.hpp"
 
 #include <boost/describe.hpp>
@@ -95,12 +96,17 @@ class TapeReader {
       boost::mp11::mp_for_each<Members>([&](auto member) { list[i++] = member.name; });
       return list;
     }();
+    static constexpr std::array<std::uint64_t, count> heads = [] {
+      std::array<std::uint64_t, count> list{};
+      for (std::size_t i = 0; i < count; ++i) list[i] = name_head(names[i]);
+      return list;
+    }();
     const JsonTape::Token& object = tape_[at];
     if (object.kind != JsonTape::Kind::object) return false;
     std::array<bool, count> given{};    // the key came, with any value
     std::array<bool, count> present{};  // the key came with a value other than null
     for (std::size_t key = at + 1; key < object.next; key = tape_[key + 1].next) {
-      std::size_t member = find(names, tape_.text(key));
+      std::size_t member = find(names, heads, tape_.text(key));
       if (member == count) continue;  // a member of another record read from the same value
       if (given[member]) return false;
       given[member] = true;
@@ -118,13 +124,14 @@ class TapeReader {
   }
 
  private:
-  // The position of `name` in `names`, or names.size(). Records have a few
-  // members: a scan that compares length and first byte before the rest.
+  // The position of `name` in `names`, or N. Records have a few members: a
+  // scan that compares the heads before the rest.
   template <std::size_t N>
-  static std::size_t find(const std::array<std::string_view, N>& names, std::string_view name) {
+  static std::size_t find(const std::array<std::string_view, N>& names,
+                          const std::array<std::uint64_t, N>& heads, std::string_view name) {
+    std::uint64_t head = name_head(name);
     for (std::size_t i = 0; i < N; ++i)
-      if (names[i].size() == name.size() && (name.empty() || names[i][0] == name[0]) && names[i] == name)
-        return i;
+      if (same_name(names[i], heads[i], name, head)) return i;
     return N;
   }
 

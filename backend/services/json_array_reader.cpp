@@ -1,35 +1,17 @@
 #include "services/json_array_reader.hpp"
 
+#include "records/name_head.hpp"
 #include "services/answer_reader.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 
 namespace trovella::services {
 
 namespace json = boost::json;
-
-namespace {
-
-// The first eight bytes of `name`, zeros after its end. Put together in a
-// register: a wide load of bytes just stored one by one waits for them.
-std::uint64_t head_of(std::string_view name) {
-  std::uint64_t head = 0;
-  if (name.size() >= sizeof head) {
-    std::memcpy(&head, name.data(), sizeof head);
-    return head;
-  }
-  for (std::size_t i = 0; i < name.size(); ++i)
-    head |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
-  return head;
-}
-
-}  // namespace
 
 std::size_t MemberFilter::slot_of(std::uint64_t head, std::size_t size) {
   return ((head ^ size) * 0x9E3779B97F4A7C15) >> 58;
@@ -38,7 +20,7 @@ std::size_t MemberFilter::slot_of(std::uint64_t head, std::size_t size) {
 MemberFilter& MemberFilter::member(std::string_view name) {
   for (Member& member : members_)
     if (member.name == name) return *member.filter;
-  std::uint64_t head = head_of(name);
+  std::uint64_t head = records::name_head(name);
   std::uint8_t& slot = slots_[slot_of(head, name.size())];
   slot = slot == kNone && members_.size() < kSeveral ? static_cast<std::uint8_t>(members_.size()) : kSeveral;
   return *members_.emplace_back(Member{std::string(name), head, std::make_unique<MemberFilter>()}).filter;
@@ -52,12 +34,8 @@ MemberFilter& MemberFilter::element() {
 const MemberFilter* MemberFilter::find(std::string_view name) const {
   // Called for every key of every object kept, and most keys are not named:
   // a hash of the length and first eight bytes turns most away at once.
-  std::uint64_t head = head_of(name);
-  auto is = [&](const Member& member) {
-    return member.head == head && member.name.size() == name.size() &&
-           (name.size() <= sizeof head ||
-            member.name.compare(sizeof head, std::string::npos, name.substr(sizeof head)) == 0);
-  };
+  std::uint64_t head = records::name_head(name);
+  auto is = [&](const Member& member) { return records::same_name(member.name, member.head, name, head); };
   std::uint8_t slot = slots_[slot_of(head, name.size())];
   if (slot == kNone) return nullptr;
   if (slot != kSeveral) return is(members_[slot]) ? members_[slot].filter.get() : nullptr;
