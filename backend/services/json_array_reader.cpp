@@ -63,10 +63,10 @@ const MemberFilter kNothing;
 
 // The events of Boost.JSON's parser: the array's elements are laid out on a
 // tape, member by member as the filter allows, and the tape is emptied after
-// each element. A fault found on the way (an answer that is
-// not an array, an element that `each` refuses) only stops the building: the
-// answer is still parsed to its end, because a text that is not JSON at all
-// is the fault to report first, as it is when the answer is read whole.
+// each element. A fault found on the way (an answer that is not an array, an
+// element that `each` refuses) only stops the building: the answer is still
+// parsed to its end, because a text that is not JSON at all is the fault to
+// report first, as it is when the answer is read whole.
 class JsonArrayReader::Handler {
  public:
   static constexpr std::size_t max_object_size = std::size_t(-1);
