@@ -34,7 +34,7 @@ struct Folder {
   std::uint64_t files = 0;  // files announced
   std::set<std::uint64_t> writing;  // files whose bytes are not all written yet
   std::vector<std::uint64_t> waiting;  // written files waiting for the next flush
-  std::set<std::uint64_t> placing;  // files of the last flush not yet renamed
+  std::set<std::uint64_t> placing;  // files of the flushes begun not yet renamed
   std::uint64_t flushes_begun = 0;
   std::uint64_t renamed = 0;
   std::uint64_t claimed = 0;  // renames that the flushes begun cover
@@ -50,10 +50,13 @@ struct Folder {
   // Whether the next flush is to begin now; otherwise until when to wait.
   bool due(Clock::time_point now, Clock::time_point& wait_until) const {
     wait_until = Clock::time_point::max();
-    if (folder_due || folder_flushing || !placing.empty() || !pending()) return false;
-    if (waiting.size() + (renamed - claimed) >= kMostInFlush || now >= pending_since + kMostWait)
-      return true;
+    if (folder_due || folder_flushing || !pending()) return false;
+    if (now >= pending_since + kMostWait) return true;
     wait_until = pending_since + kMostWait;
+    // The files of the last flush are renamed a moment after it (or read
+    // back first, when verified), for the next one to cover.
+    if (!placing.empty()) return false;
+    if (waiting.size() + (renamed - claimed) >= kMostInFlush) return true;
     if (!writing.empty()) return false;
     // Renames alone wait for no file: the files written next flush later.
     if (waiting.empty() || now >= last_news + kNextFileWait) return true;
@@ -92,6 +95,8 @@ void wait_for(std::unique_lock<std::mutex>& lock, Folder& state, Done done) {
     if (state.due(Clock::now(), wait_until)) {
       state.begin_flush();
       changed.notify_all();
+    } else if (wait_until == Clock::time_point::max()) {
+      changed.wait(lock);
     } else {
       changed.wait_until(lock, wait_until);
     }

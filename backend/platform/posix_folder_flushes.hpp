@@ -34,8 +34,8 @@ class ComingFile {
   void renamed();
   // After `renamed()`: returns once a flush of the folder that began after
   // the rename has ended (best effort, as sync_directory): that of the
-  // folder's next flush, which begins once the files of the one before are
-  // renamed too.
+  // folder's next flush, which waits for the renames of the files of the
+  // flush before, a moment at most.
   void flush_folder();
 
  private:

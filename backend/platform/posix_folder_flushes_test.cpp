@@ -70,6 +70,21 @@ TEST(FolderFlushes, WrittenFilesWaitAMomentForTheOthersOfTheirFolder) {
   EXPECT_TRUE(std::filesystem::exists(third.dest));
 }
 
+// A flushed file that is renamed only after a long read-back holds the
+// flushes of the others of its folder a moment only.
+TEST(FolderFlushes, AFileSlowToBeRenamedHoldsTheOthersAMomentOnly) {
+  testing::TempDir dir;
+  PartFile slow(dir, "slow.mkv");
+  ASSERT_EQ(slow.coming.flush(slow.fd.get()), 0);
+  PartFile next(dir, "next.mkv");
+  const auto began = Clock::now();
+  EXPECT_EQ(next.put_in_place(), 0);
+  EXPECT_LT(Clock::now() - began, 1s);
+  ASSERT_EQ(::rename(slow.part.c_str(), slow.dest.c_str()), 0);
+  slow.coming.renamed();
+  slow.coming.flush_folder();
+}
+
 // Files written at scattered times, some given up after their flush (a
 // failed fsync, a failed rename): each of the others is in place, with its
 // bytes, when its folder flush returns, and none waits for the given-up ones
