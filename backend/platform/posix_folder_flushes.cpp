@@ -23,8 +23,10 @@ using Clock = std::chrono::steady_clock;
 // for.
 constexpr std::chrono::milliseconds kMostWait{100};
 // Most files whose bytes or renames one flush carries: the files behind
-// them need not wait for a flush that is already large.
-constexpr std::size_t kMostInFlush = 24;
+// them need not wait for a flush that is already large. Well below the
+// copies that a queue run has under way (16), which hold the files of two
+// flushes while the next ones are written.
+constexpr std::size_t kMostInFlush = 10;
 // Longest a flush waits for the next file while none is being written: the
 // next one of a series is announced a moment after the one before it is
 // written.
