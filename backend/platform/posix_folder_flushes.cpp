@@ -60,7 +60,8 @@ struct Folder {
     if (!placing.empty()) return false;
     if (waiting.size() + (renamed - claimed) >= kMostInFlush) return true;
     if (!writing.empty()) return false;
-    // Renames alone wait for no file: the files written next flush later.
+    // With nothing being written, renames alone go at once, and written
+    // files wait a moment for the next one of a series.
     if (waiting.empty() || now >= last_news + kNextFileWait) return true;
     wait_until = std::min(wait_until, last_news + kNextFileWait);
     return false;
