@@ -370,8 +370,8 @@ std::int64_t PartFileWriter::append_from(FileReader& source, std::int64_t limit,
 
 void PartFileWriter::flush() {
   Handle& h = *handle_;
-  // The bytes reach the device before the file waits for its round, so that
-  // the flushes of a round carry little more than the file system's records
+  // The bytes reach the device before the file waits for its flush, so that
+  // the fsyncs of a flush carry little more than the file system's records
   // and end together.
   if (h.can_push && ::sync_file_range(h.fd.get(), h.settled, 0,
                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |

@@ -18,14 +18,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Longest a round waits for the files still being written, and a folder
-// flush for the renames of the rounds before it: a copy that takes longer (a
-// large file, a slow drive, a long read-back) is not waited for.
+// Longest that what a flush is to carry waits for it to begin: a copy that
+// takes longer (a large file, a slow drive, a long read-back) is not waited
+// for.
 constexpr std::chrono::milliseconds kMostWait{100};
-// Most files flushed in one round: the files behind them need not wait for
-// a round that is already large.
-constexpr std::size_t kMostInRound = 8;
-// Longest a round waits for the next file while none is being written: the
+// Most files whose bytes or renames one flush carries: the files behind
+// them need not wait for a flush that is already large. Well below the
+// copies that a queue run has under way (16), which hold the files of two
+// flushes while the next ones are written.
+constexpr std::size_t kMostInFlush = 10;
+// Longest a flush waits for the next file while none is being written: the
 // next one of a series is announced a moment after the one before it is
 // written.
 constexpr std::chrono::milliseconds kNextFileWait{5};
@@ -33,15 +35,52 @@ constexpr std::chrono::milliseconds kNextFileWait{5};
 struct Folder {
   std::uint64_t files = 0;  // files announced
   std::set<std::uint64_t> writing;  // files whose bytes are not all written yet
-  std::vector<std::uint64_t> gathering;  // written files waiting for their round to begin
-  Clock::time_point gathering_since;
-  Clock::time_point last_news;  // when a file was last announced or written
-  std::uint64_t rounds_begun = 0;  // the round gathering is the next one
-  std::map<std::uint64_t, std::uint64_t> coming;  // flushing files not yet renamed, with their rounds
+  std::vector<std::uint64_t> waiting;  // written files waiting for the next flush
+  std::set<std::uint64_t> placing;  // files of the flushes begun not yet renamed
+  std::uint64_t flushes_begun = 0;
   std::uint64_t renamed = 0;
-  std::uint64_t covered = 0;  // renames covered by a folder flush that has ended
-  bool flushing = false;
+  std::uint64_t claimed = 0;  // renames that the flushes begun cover
+  std::uint64_t covered = 0;  // renames covered by a folder fsync that has ended
+  bool folder_due = false;  // the last flush's folder fsync is still to begin
+  bool folder_flushing = false;
+  Clock::time_point pending_since;  // when the next flush first had something to carry
+  Clock::time_point last_news;  // when a file was last announced or written
   int users = 0;  // ComingFile objects of this folder
+
+  bool pending() const { return !waiting.empty() || renamed > claimed; }
+
+  // Whether the next flush is to begin now; otherwise until when to wait.
+  bool due(Clock::time_point now, Clock::time_point& wait_until) const {
+    wait_until = Clock::time_point::max();
+    if (folder_due || folder_flushing || !pending()) return false;
+    if (now >= pending_since + kMostWait) return true;
+    wait_until = pending_since + kMostWait;
+    // The files of the last flush are renamed a moment after it (or read
+    // back first, when verified), for the next one to cover.
+    if (!placing.empty()) return false;
+    if (waiting.size() + (renamed - claimed) >= kMostInFlush) return true;
+    if (!writing.empty()) return false;
+    // With nothing being written, renames alone go at once, and written
+    // files wait a moment for the next one of a series.
+    if (waiting.empty() || now >= last_news + kNextFileWait) return true;
+    wait_until = std::min(wait_until, last_news + kNextFileWait);
+    return false;
+  }
+
+  void begin_flush() {
+    placing.insert(waiting.begin(), waiting.end());
+    waiting.clear();
+    ++flushes_begun;
+    if (renamed > claimed) {
+      folder_due = true;
+      claimed = renamed;
+    }
+  }
+
+  // Marks that something comes for the next flush.
+  void note_pending(Clock::time_point now) {
+    if (!pending()) pending_since = now;
+  }
 };
 
 std::mutex mutex;
@@ -49,6 +88,23 @@ std::condition_variable changed;
 std::map<std::string, Folder> folders;  // only those with users
 
 Folder& folder_of(const std::filesystem::path& folder) { return folders[folder.native()]; }
+
+// Waits under `lock` until `done()`, beginning the folder's next flush
+// whenever it is due.
+template <class Done>
+void wait_for(std::unique_lock<std::mutex>& lock, Folder& state, Done done) {
+  while (!done()) {
+    Clock::time_point wait_until;
+    if (state.due(Clock::now(), wait_until)) {
+      state.begin_flush();
+      changed.notify_all();
+    } else if (wait_until == Clock::time_point::max()) {
+      changed.wait(lock);
+    } else {
+      changed.wait_until(lock, wait_until);
+    }
+  }
+}
 
 }  // namespace
 
@@ -66,7 +122,8 @@ ComingFile::~ComingFile() {
   std::lock_guard lock(mutex);
   auto entry = folders.find(folder_.native());
   Folder& state = entry->second;
-  if (state.writing.erase(id_) + state.coming.erase(id_) > 0) changed.notify_all();
+  std::erase(state.waiting, id_);
+  if (state.writing.erase(id_) + state.placing.erase(id_) > 0) changed.notify_all();
   if (--state.users == 0) folders.erase(entry);
 }
 
@@ -74,27 +131,14 @@ int ComingFile::flush(int fd) {
   {
     std::unique_lock lock(mutex);
     Folder& state = folder_of(folder_);
+    const auto now = Clock::now();
+    state.note_pending(now);
     state.writing.erase(id_);
-    state.last_news = Clock::now();
-    if (state.gathering.empty()) state.gathering_since = state.last_news;
-    state.gathering.push_back(id_);
-    round_ = state.rounds_begun + 1;
+    state.waiting.push_back(id_);
+    state.last_news = now;
+    flush_ = state.flushes_begun + 1;
     changed.notify_all();
-    const auto most_until = state.gathering_since + kMostWait;
-    while (state.rounds_begun < round_) {
-      const auto now = Clock::now();
-      const auto wait_until = state.writing.empty()
-                                  ? std::min(most_until, state.last_news + kNextFileWait)
-                                  : most_until;
-      if (state.gathering.size() >= kMostInRound || now >= wait_until) {
-        for (std::uint64_t file : state.gathering) state.coming.emplace(file, round_);
-        state.gathering.clear();
-        ++state.rounds_begun;
-        changed.notify_all();
-      } else {
-        changed.wait_until(lock, wait_until);
-      }
-    }
+    wait_for(lock, state, [&] { return state.flushes_begun >= flush_; });
   }
   return ::fsync(fd);
 }
@@ -102,34 +146,30 @@ int ComingFile::flush(int fd) {
 void ComingFile::renamed() {
   std::lock_guard lock(mutex);
   Folder& state = folder_of(folder_);
-  state.coming.erase(id_);
+  state.note_pending(Clock::now());
+  state.placing.erase(id_);
   rename_ = ++state.renamed;
-  rounds_before_ = state.rounds_begun;
   changed.notify_all();
 }
 
 void ComingFile::flush_folder() {
-  const auto wait_until = Clock::now() + kMostWait;
   std::unique_lock lock(mutex);
   Folder& state = folder_of(folder_);
-  while (state.covered < rename_) {
-    bool others_coming = std::any_of(state.coming.begin(), state.coming.end(),
-                                     [&](const auto& file) { return file.second <= rounds_before_; });
-    if (state.flushing) {
-      changed.wait(lock);
-    } else if (others_coming && Clock::now() < wait_until) {
-      changed.wait_until(lock, wait_until);
-    } else {
-      state.flushing = true;
-      const std::uint64_t covers = state.renamed;
-      lock.unlock();
-      sync_directory(folder_);
-      lock.lock();
-      state.flushing = false;
-      state.covered = covers;
-      changed.notify_all();
-    }
-  }
+  wait_for(lock, state, [&] {
+    if (state.covered >= rename_) return true;
+    if (!state.folder_due || state.claimed < rename_) return false;
+    // This rename's flush has begun: its folder fsync is done here.
+    state.folder_due = false;
+    state.folder_flushing = true;
+    const std::uint64_t covers = state.claimed;
+    lock.unlock();
+    sync_directory(folder_);
+    lock.lock();
+    state.folder_flushing = false;
+    state.covered = covers;
+    changed.notify_all();
+    return true;
+  });
 }
 
 }  // namespace trovella::platform::posix

@@ -1,10 +1,12 @@
 // Flushes shared by the files that the threads of the process write into one
-// folder at about the same time. Every flush costs the device a cache flush
-// of its own (a few milliseconds on many disks, whatever it carries), so the
-// files of a folder are flushed in rounds: a file whose bytes are written
-// waits, at most a moment, for the others still being written there, then
-// all of the round flush at once, which a journaling file system commits
-// together; their renames are then covered by one flush of the folder.
+// folder at about the same time. Every fsync asks the device for a cache
+// flush (a few milliseconds on many disks, whatever it carries), and the
+// system shares one among the fsyncs under way at once, as a journaling file
+// system shares its commit; so the fsyncs of a folder are made in flushes,
+// each begun at once: those of the files written since the last one, which
+// are then renamed, and that of the folder, covering the renames of the
+// files of the flush before. A written file waits, at most a moment, for the
+// others still being written there to join its flush.
 #ifndef TROVELLA_PLATFORM_POSIX_FOLDER_FLUSHES_HPP
 #define TROVELLA_PLATFORM_POSIX_FOLDER_FLUSHES_HPP
 
@@ -23,25 +25,24 @@ class ComingFile {
   ~ComingFile();
 
   // Called once all of the file's bytes are written, and at most once:
-  // waits for its round to begin (for the other files of the folder still
-  // being written, a moment at most and a few files at most), then flushes
-  // the open file `fd` to the device. Returns fsync's result (errno set).
+  // waits for the folder's next flush to begin (for the other files of the
+  // folder still being written, a moment at most and a few files at most),
+  // then flushes the open file `fd` to the device. Returns fsync's result
+  // (errno set).
   int flush(int fd);
   // Called once the flushed file is renamed into the folder.
   void renamed();
   // After `renamed()`: returns once a flush of the folder that began after
-  // the rename has ended (best effort, as sync_directory). It waits, at most
-  // a moment, for the renames of the rounds begun before this rename, so
-  // that one flush covers them too; and a flush under way when it comes
-  // covers none of them, so it waits for that one and shares the next.
+  // the rename has ended (best effort, as sync_directory): that of the
+  // folder's next flush, which waits for the renames of the files of the
+  // flush before, a moment at most.
   void flush_folder();
 
  private:
   std::filesystem::path folder_;
   std::uint64_t id_ = 0;     // its number among the folder's files
-  std::uint64_t round_ = 0;  // its round, once its bytes are written
+  std::uint64_t flush_ = 0;  // the folder's flush that carries its bytes, once written
   std::uint64_t rename_ = 0;  // its number among the renames, once renamed
-  std::uint64_t rounds_before_ = 0;  // rounds begun before its rename
 };
 
 }  // namespace trovella::platform::posix

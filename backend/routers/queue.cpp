@@ -76,10 +76,17 @@ std::string event_text(const Event& event) {
   return "data: " + records::json_text(event, records::JsonLayout::spaced_ascii) + "\n\n";
 }
 
-// Items of a run under way at once at most, a copy thread each: one being
-// copied while those ahead of it are flushed (and verified), their turn to
+// Items of a run under way at once at most, a copy thread each: some being
+// copied while those ahead of them are flushed (and verified), their turn to
 // report still to come.
 constexpr std::size_t kItemsUnderWay = services::kCopyThreads;
+// Small items of a run written at once at most: a device reads several files
+// at once faster than one after the other, and their flushes are shared.
+constexpr std::size_t kSmallItemsWritten = 4;
+// Largest item beside which others are written: while a larger one is
+// written, no other item begins, as a drive (a spinning one above all)
+// writes one large file faster than several at once.
+constexpr std::int64_t kSmallItem = 64 * 1024 * 1024;
 
 // One item of a run, copied while the items ahead of it end: what it has to
 // report waits until it is the first one under way, so that each item's
@@ -89,8 +96,8 @@ struct ItemRun {
   std::string label;
   std::string log_line;  // logged when its turn comes
   std::deque<std::string> events;  // its "start", "progress" and "verify" events not yet sent
-  // All its bytes are written (or there are none to write): the next item
-  // may begin.
+  bool large = false;  // larger than kSmallItem
+  // All its bytes are written (or there are none to write).
   bool written = false;
   std::optional<services::CopyResult> result;
   asio::cancellation_signal stop;
@@ -177,11 +184,20 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
   log->debug("Sonarr mapping: '{}' -> '{}'", request.sonarr_remote_prefix,
              request.sonarr_local_prefix);
 
-  // Each item begins once the one before it has written its bytes, so that
-  // the flush of one overlaps the copy of the next.
+  // An item begins once those ahead of it that are still being written are
+  // few and small, so that the flushes of some overlap the copies of others.
   auto loop = co_await asio::this_coro::executor;
   ItemsUnderWay under_way(loop);
   std::size_t next = 0;
+  auto may_begin_next = [&] {
+    if (next == request.items.size() || under_way.runs.size() == kItemsUnderWay) return false;
+    std::size_t written_now = 0;
+    for (const auto& run : under_way.runs) {
+      if (run->written) continue;
+      if (run->large || ++written_now == kSmallItemsWritten) return false;
+    }
+    return true;
+  };
   auto begin_next = [&] {
     const services::CopyItem& item = request.items[next++];
     std::string dest = services::destination_path(item, request.preserve_structure);
@@ -189,6 +205,8 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
     auto run = std::make_shared<ItemRun>();
     run->id = item.id;
     run->label = item.label;
+    // A source that cannot be examined fails its copy at once.
+    run->large = services::file_size_at(src).value_or(0) > kSmallItem;
     run->log_line = fmt::format("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label,
                                 item.src_path, src, dest);
     run->events.push_back(event_text(StartEvent{.id = item.id, .label = item.label}));
@@ -202,9 +220,7 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
   };
 
   while (!stream.client_gone()) {
-    while (next < request.items.size() && under_way.runs.size() < kItemsUnderWay &&
-           (under_way.runs.empty() || under_way.runs.back()->written))
-      begin_next();
+    while (may_begin_next()) begin_next();
     if (under_way.runs.empty()) break;
 
     ItemRun& first = *under_way.runs.front();

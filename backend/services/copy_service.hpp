@@ -41,8 +41,8 @@ BOOST_DESCRIBE_STRUCT(CopyResult, (), (success, skipped, error))
 
 // Bytes copied between two chances of a progress report.
 inline constexpr std::int64_t kChunkSize = 16 * 1024 * 1024;
-// Copies on their threads at once at most: enough for a queue run to keep a
-// round of small files flushing while the next round gathers.
+// Copies on their threads at once at most: enough for a queue run to keep
+// small files written while those before them wait for a shared flush.
 inline constexpr std::size_t kCopyThreads = 16;
 // Least time between two progress reports of one copy.
 inline constexpr std::chrono::milliseconds kProgressInterval{500};

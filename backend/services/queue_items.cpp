@@ -39,14 +39,6 @@ std::string_view server_file_name(std::string_view path) {
 
 bool is_movie(const CopyItem& item) { return item.id.starts_with("movie-"); }
 
-std::optional<std::int64_t> size_of(const std::string& path) {
-  try {
-    return platform::file_size(platform::path_from_utf8(path));
-  } catch (const std::filesystem::filesystem_error&) {
-    return std::nullopt;
-  }
-}
-
 std::optional<platform::FileIdentity> identity_of(const std::string& path) {
   try {
     return platform::file_identity(platform::path_from_utf8(path));
@@ -56,6 +48,15 @@ std::optional<platform::FileIdentity> identity_of(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> file_size_at(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  try {
+    return platform::file_size(platform::path_from_utf8(path));
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
+}
 
 std::string remap_server_path(std::string_view src_path, std::string_view remote_prefix,
                               std::string_view local_prefix) {
@@ -112,7 +113,7 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
     std::optional<platform::FileIdentity> source = identity_of(source_path(item, request));
 
     bool exists = false;
-    if (std::optional<std::int64_t> dest_size = size_of(dest))
+    if (std::optional<std::int64_t> dest_size = file_size_at(dest))
       exists = source ? *dest_size == source->size : *dest_size > 0;
     response.item_exists[item.id] = exists;
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
 // either prefix is empty, `src_path` comes back unchanged.
 std::string remap_server_path(std::string_view src_path, std::string_view remote_prefix,
                               std::string_view local_prefix);
+
+// The size of the file at `path`; nothing when it cannot be examined (a
+// path holding a NUL byte names no file).
+std::optional<std::int64_t> file_size_at(const std::string& path);
 
 // The path at which `item` is read here: remapped with the Radarr prefixes
 // for movie items, the Sonarr prefixes for all others.
