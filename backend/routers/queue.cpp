@@ -184,6 +184,20 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
   log->debug("Sonarr mapping: '{}' -> '{}'", request.sonarr_remote_prefix,
              request.sonarr_local_prefix);
 
+  // Which items are large is found on the pool: a source may lie on a drive
+  // that is slow to answer, and the loop must not wait for it. A source that
+  // cannot be examined counts as small: its copy fails at once.
+  std::vector<bool> large = co_await asio::co_spawn(
+      context.pool,
+      [&request]() -> asio::awaitable<std::vector<bool>> {
+        std::vector<bool> sizes;
+        sizes.reserve(request.items.size());
+        for (const services::CopyItem& item : request.items)
+          sizes.push_back(services::file_size_at(services::source_path(item, request)).value_or(0) > kSmallItem);
+        co_return sizes;
+      },
+      asio::use_awaitable);
+
   // An item begins once those ahead of it that are still being written are
   // few and small, so that the flushes of some overlap the copies of others.
   auto loop = co_await asio::this_coro::executor;
@@ -199,14 +213,14 @@ asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseS
     return true;
   };
   auto begin_next = [&] {
-    const services::CopyItem& item = request.items[next++];
+    std::size_t index = next++;
+    const services::CopyItem& item = request.items[index];
     std::string dest = services::destination_path(item, request.preserve_structure);
     std::string src = services::source_path(item, request);
     auto run = std::make_shared<ItemRun>();
     run->id = item.id;
     run->label = item.label;
-    // A source that cannot be examined fails its copy at once.
-    run->large = services::file_size_at(src).value_or(0) > kSmallItem;
+    run->large = large[index];
     run->log_line = fmt::format("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label,
                                 item.src_path, src, dest);
     run->events.push_back(event_text(StartEvent{.id = item.id, .label = item.label}));
