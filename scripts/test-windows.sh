@@ -71,7 +71,9 @@ refused_and_stopped() {
   local dir port pid status answer=""
   dir=$(mktemp -d "$TMPDIR/backend.XXXXXX")
   cp "$BUILD/backend/backend.exe" "$dir/"
-  port=$((20000 + RANDOM % 40000))
+  # Below Linux's ephemeral ports (32768 on): the tests before leave many of
+  # those in TIME_WAIT, and the backend cannot listen on one.
+  port=$((20000 + RANDOM % 12000))
   "$WINE" "$dir/backend.exe" --port "$port" >"$dir/out" 2>&1 &
   pid=$!
   for _ in $(seq 100); do
