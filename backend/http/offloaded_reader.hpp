@@ -26,7 +26,7 @@ class OffloadedReader {
   static constexpr std::size_t kAhead = 4 * 1024 * 1024;
   // While the reader is busy, pieces are gathered up to this size and handed
   // over together: each hand-over may wake a thread.
-  static constexpr std::size_t kGathered = 256 * 1024;
+  static constexpr std::size_t kGathered = 128 * 1024;
 
   // `reader` runs on a strand of `work`; the loop's coroutines wait on `loop`.
   OffloadedReader(BodyReader& reader, boost::asio::any_io_executor loop,
