@@ -52,6 +52,11 @@ if [[ ! -f "$WINEPREFIX/.trovella-ready-2" ]]; then
   "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1 ||
     { echo "test-windows: cannot choose the display driver" >&2; exit 1; }
   touch "$WINEPREFIX/.trovella-ready-2"
+  # The desktop that wineboot started chose its display driver before the
+  # setting above: the window tests could not create a window on it. Wine
+  # starts again with what the prefix now says.
+  stop_wineserver
+  "$WINESERVER" -p
 fi
 
 failed=0
