@@ -36,10 +36,10 @@ void push(const JsonTape& tape, std::size_t at, json::value_stack& stack) {
 
 }  // namespace
 
-json::value JsonTape::value(std::size_t at, json::storage_ptr storage) const {
+json::value JsonTape::value() const {
   json::value_stack stack;
-  stack.reset(std::move(storage));
-  push(*this, at, stack);
+  stack.reset();
+  push(*this, 0, stack);
   return stack.release();
 }
 

@@ -5,7 +5,6 @@
 #ifndef TROVELLA_RECORDS_JSON_TAPE_HPP
 #define TROVELLA_RECORDS_JSON_TAPE_HPP
 
-#include <boost/json/storage_ptr.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstddef>
@@ -68,16 +67,15 @@ class JsonTape {
     in_parts_ = false;
   }
 
-  bool empty() const { return tokens_.empty(); }
   const Token& operator[](std::size_t at) const { return tokens_[at]; }
   // The bytes of a key or a string.
   std::string_view text(std::size_t at) const {
     return {chars_.data() + tokens_[at].offset, tokens_[at].size};
   }
 
-  // The value that begins at `at`, as Boost.JSON's value stack builds it
-  // from the same tokens (of duplicate keys, the last one's value is kept).
-  boost::json::value value(std::size_t at = 0, boost::json::storage_ptr storage = {}) const;
+  // The value laid out, as Boost.JSON's value stack builds it from the same
+  // tokens (of duplicate keys, the last one's value is kept).
+  boost::json::value value() const;
 
  private:
   void open(Kind kind) {

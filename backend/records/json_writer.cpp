@@ -210,14 +210,6 @@ void JsonWriter::key(std::string_view name) {
   after_key_ = true;
 }
 
-void JsonWriter::plain_key(std::string_view name) {
-  separate();
-  out_ += '"';
-  out_ += name;
-  out_ += layout_ == JsonLayout::compact ? "\":" : "\": ";
-  after_key_ = true;
-}
-
 void JsonWriter::string(std::string_view text) {
   separate();
   append_string(out_, text, layout_ != JsonLayout::compact);

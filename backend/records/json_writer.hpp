@@ -45,9 +45,6 @@ class JsonWriter {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
   void key(std::string_view name);
-  // A key that needs no escaping in any layout, such as a record's member
-  // name (a C++ identifier): written as it is, without a look at its bytes.
-  void plain_key(std::string_view name);
   // In the compact layout: a key written out before, with its comma when it
   // is not the first in its object (`,"name":`). REQUIRES: compact().
   void compact_key(std::string_view text) {

@@ -81,7 +81,7 @@ void write(JsonWriter& writer, const T& value) {
       if (writer.compact())
         writer.compact_key(first ? detail::CompactKey<Member, true>::view() : detail::CompactKey<Member, false>::view());
       else
-        writer.plain_key(member.name);
+        writer.key(member.name);
       first = false;
       write(writer, value.*member.pointer);
     });
