@@ -1,4 +1,5 @@
-// The sample Radarr: GET /api/v3/movie, plus what shared_answers gives.
+// The sample Radarr: GET /api/v3/movie and /api/v3/extrafile, plus what
+// shared_answers gives.
 #include "sample_servers/sample_answers.hpp"
 #include "sample_servers/shared_answers.hpp"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace trovella::sample {
 
@@ -120,6 +122,37 @@ json::object movie_object(const SampleMovie& movie, const LibraryOptions& option
   return object;
 }
 
+// Radarr's extra files of a movie: subtitles first, then metadata, then
+// other files, each by path. A subtitle carries its language tags and its
+// title, which is left out when it has none, as Radarr leaves out nulls.
+json::array extra_files(const SampleMovie& movie) {
+  auto rank = [](const SampleExtraFile& file) {
+    return file.type == "subtitle" ? 0 : file.type == "metadata" ? 1 : 2;
+  };
+  std::vector<const SampleExtraFile*> listed;
+  for (const SampleExtraFile& file : movie.extra_files)
+    if (file.listed) listed.push_back(&file);
+  std::stable_sort(listed.begin(), listed.end(), [&](const SampleExtraFile* a, const SampleExtraFile* b) {
+    return std::pair(rank(*a), a->relative_path) < std::pair(rank(*b), b->relative_path);
+  });
+  json::array list;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const SampleExtraFile& file = *listed[i];
+    json::object object{{"movieId", movie.id},
+                        {"movieFileId", movie.id},
+                        {"relativePath", file.relative_path},
+                        {"extension", file.relative_path.substr(file.relative_path.rfind('.'))}};
+    if (file.type == "subtitle") {
+      object["languageTags"] = json::value_from(file.language_tags);
+      if (!file.title.empty()) object["title"] = file.title;
+    }
+    object["type"] = file.type;
+    object["id"] = movie.id * 100 + static_cast<std::int64_t>(i) + 1;
+    list.push_back(std::move(object));
+  }
+  return list;
+}
+
 }  // namespace
 
 SampleServer::Handler radarr_handler(std::shared_ptr<const SampleLibrary> library,
@@ -135,9 +168,16 @@ SampleServer::Handler radarr_handler(std::shared_ptr<const SampleLibrary> librar
       list.push_back(movie_object(movie, library->options, origin));
     return json_answer(list);
   });
-  auto movies = [movie_list](std::string_view path, const ReceivedRequest& request) -> std::optional<Answer> {
-    if (path != "/api/v3/movie") return std::nullopt;
-    return movie_list(request);
+  auto movies = [library, movie_list](std::string_view path, const ReceivedRequest& request) -> std::optional<Answer> {
+    if (path == "/api/v3/movie") return movie_list(request);
+    if (path != "/api/v3/extrafile") return std::nullopt;
+    // An unknown movie, or none named, has no extra files.
+    std::string movie_id = request.param("movieId");
+    std::optional<std::int64_t> id = movie_id.empty() ? std::optional<std::int64_t>(0) : parse_id(movie_id);
+    if (!id) return json_answer(json::object{{"message", "The value '" + movie_id + "' is not valid."}}, 400);
+    for (const SampleMovie& movie : library->movies)
+      if (movie.id == *id) return json_answer(extra_files(movie));
+    return json_answer(json::array{});
   };
   return api_key_server("Radarr", std::move(api_key), std::move(url_base), library->movie_tags,
                         poster, movies);

@@ -1,5 +1,8 @@
 #include "sample_servers/sample_library.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -112,6 +115,54 @@ SampleMovie make_movie(Random& random, std::int64_t id, std::size_t count,
   return movie;
 }
 
+SampleExtraFile subtitle(std::string relative_path, std::int64_t size,
+                         std::vector<std::string> language_tags = {}, std::string title = {}) {
+  return {.relative_path = std::move(relative_path), .type = "subtitle",
+          .language_tags = std::move(language_tags), .title = std::move(title), .size = size};
+}
+
+std::string without_extension(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// What goes with the movies' files, by their place among the movies with a
+// file (not drawn, so that the rest of the library stays as the seed gives
+// it). The first has every kind a copy has to tell apart: languages, a
+// forced one, an .idx/.sub pair, one in a Subs folder that only Radarr
+// lists, one Radarr lists that is not on disk, a file of another name, and
+// metadata and other extra files; the others have a language or two, or
+// none.
+void add_movie_extras(std::vector<SampleMovie>& movies) {
+  std::size_t place = 0;
+  for (SampleMovie& movie : movies) {
+    if (!movie.has_file) continue;
+    std::string stem = without_extension(movie.file_name);
+    std::int64_t size = (24 + movie.id * 7 % 40) * kKiB;
+    auto& files = movie.extra_files;
+    if (place == 0) {
+      files = {subtitle(stem + ".en.srt", size),
+               subtitle(stem + ".de.srt", size + kKiB),
+               subtitle(stem + ".de.forced.srt", 6 * kKiB, {"forced"}),
+               subtitle(stem + ".en.idx", 9 * kKiB),
+               subtitle(stem + ".en.sub", 240 * kKiB),
+               subtitle("Subs/English.srt", size + 2 * kKiB, {}, "English"),
+               subtitle(stem + ".fr.srt", size),
+               subtitle("other-movie.srt", size),
+               {.relative_path = stem + ".nfo", .type = "metadata", .size = 2 * kKiB},
+               {.relative_path = "notes.txt", .type = "other", .size = kKiB}};
+      files[6].on_disk = false;  // listed, but gone from the folder
+      files[7].listed = false;   // of another name, and no subtitle of this movie
+    } else if (place % 4 == 1) {
+      files = {subtitle(stem + ".en.srt", size), subtitle(stem + ".es.srt", size - kKiB)};
+    } else if (place % 4 == 2) {
+      files = {subtitle(stem + ".en.srt", size),
+               {.relative_path = stem + ".nfo", .type = "metadata", .size = 2 * kKiB}};
+    } else if (place % 4 == 3) {
+      files = {subtitle(stem + ".en.srt", size)};
+      files[0].listed = false;  // put there by hand: only its name tells
+    }
+    ++place;
+  }
+}
+
 // Every seventh series has files only among its specials, so that Trovella
 // does not list it.
 bool specials_only(std::int64_t series_id) { return series_id % 7 == 3; }
@@ -131,6 +182,13 @@ SampleEpisode make_episode(Random& random, const SampleSeries& series, std::int6
                       " [" + series.quality + "].mkv";
   episode.file_size = random.between(50, 1536) * kKiB;
   if (episode.has_file && random.chance(30)) episode.view_count = random.between(1, 3);
+  // Every third series has subtitles (not drawn, as for movies): English for
+  // each episode, a forced German one for the first of a season.
+  if (episode.has_file && series.id % 3 == 1) {
+    std::string stem = without_extension(episode.file_name);
+    episode.subtitles.push_back(subtitle(stem + ".en.srt", (20 + id % 30) * kKiB));
+    if (number == 1) episode.subtitles.push_back(subtitle(stem + ".de.forced.srt", 4 * kKiB, {"forced"}));
+  }
   return episode;
 }
 
@@ -199,17 +257,37 @@ std::filesystem::path utf8_path(std::string_view text) {
   return std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size());
 }
 
-void write_sparse_file(const std::filesystem::path& path, std::int64_t size) {
+// `head`, then zeros up to `size` (sparse).
+void write_file(const std::filesystem::path& path, std::string_view head, std::int64_t size) {
   std::filesystem::create_directories(path.parent_path());
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write("\x1A\x45\xDF\xA3", 4);  // the start of a Matroska file
+    out.write(head.data(), static_cast<std::streamsize>(std::min<std::int64_t>(size, std::ssize(head))));
     if (!out) {
       std::u8string name = path.u8string();
       throw std::runtime_error("cannot write " + std::string(name.begin(), name.end()));
     }
   }
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+void write_video(const std::filesystem::path& path, std::int64_t size) {
+  write_file(path, "\x1A\x45\xDF\xA3", size);  // the start of a Matroska file
+}
+
+// Subtitles in SubRip form, their cues repeated to the file's size; other
+// extra files a line of text.
+void write_extra_file(const std::filesystem::path& folder, const SampleExtraFile& file) {
+  if (!file.on_disk) return;
+  std::string text;
+  if (file.type != "subtitle") {
+    text = "A sample " + file.type + " file.\n";
+  } else {
+    for (int cue = 1; std::ssize(text) < file.size; ++cue)
+      text += fmt::format("{}\n00:00:{:02},000 --> 00:00:{:02},500\nA sample line.\n\n", cue,
+                          cue % 60, cue % 60);
+  }
+  write_file(folder / utf8_path(file.relative_path), text, file.size);
 }
 
 // `server_path` below `server_root`, placed below `local_root`.
@@ -256,6 +334,7 @@ SampleLibrary SampleLibrary::generate(const LibraryOptions& options) {
   for (std::size_t i = 1; i <= options.movies; ++i)
     library.movies.push_back(make_movie(random, static_cast<std::int64_t>(i), options.movies,
                                         options, library.movie_tags));
+  add_movie_extras(library.movies);
   std::int64_t next_episode_id = 1;
   for (std::size_t i = 1; i <= options.series; ++i)
     library.series.push_back(make_series(random, static_cast<std::int64_t>(i), next_episode_id,
@@ -268,14 +347,18 @@ void SampleLibrary::write_files(const std::filesystem::path& root) const {
   for (const SampleMovie& movie : movies) {
     if (!movie.has_file) continue;
     auto folder = local_path(movie.folder, options.movies_root, root / "movies");
-    write_sparse_file(folder / utf8_path(movie.file_name), movie.file_size);
+    write_video(folder / utf8_path(movie.file_name), movie.file_size);
     if (movie.extra_size > 0)
-      write_sparse_file(folder / "Featurettes" / "Behind the Scenes.mkv", movie.extra_size);
+      write_video(folder / "Featurettes" / "Behind the Scenes.mkv", movie.extra_size);
+    for (const SampleExtraFile& file : movie.extra_files) write_extra_file(folder, file);
   }
   for (const SampleSeries& show : series) {
     auto folder = local_path(show.folder, options.tv_root, root / "tv");
-    for (const SampleEpisode& episode : show.episodes)
-      if (episode.has_file) write_sparse_file(folder / utf8_path(episode.file_name), episode.file_size);
+    for (const SampleEpisode& episode : show.episodes) {
+      if (!episode.has_file) continue;
+      write_video(folder / utf8_path(episode.file_name), episode.file_size);
+      for (const SampleExtraFile& file : episode.subtitles) write_extra_file(folder, file);
+    }
   }
 }
 

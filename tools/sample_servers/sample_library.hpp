@@ -1,8 +1,9 @@
 // A made-up media library, the same for the same seed: movies (some without
 // a file, some whose folder holds extra files), series with specials, empty
-// seasons and episodes without files, tags, and a Plex watch history. The
-// sample servers answer from it; write_files puts matching small files on
-// disk. Read-only once generated, so it may be shared between threads.
+// seasons and episodes without files, subtitle files beside some videos,
+// tags, and a Plex watch history. The sample servers answer from it;
+// write_files puts matching small files on disk. Read-only once generated,
+// so it may be shared between threads.
 #ifndef TROVELLA_TOOLS_SAMPLE_LIBRARY_HPP
 #define TROVELLA_TOOLS_SAMPLE_LIBRARY_HPP
 
@@ -32,6 +33,18 @@ struct SampleTag {
   std::string label;
 };
 
+// A file that goes with a video without being one: a subtitle, or for a
+// movie the metadata and other extra files Radarr keeps.
+struct SampleExtraFile {
+  std::string relative_path;  // below the movie's folder; for an episode, below the series folder
+  std::string type = "subtitle";  // Radarr's: "subtitle", "metadata" or "other"
+  std::vector<std::string> language_tags;  // of a subtitle, such as "forced"
+  std::string title;  // of a subtitle; empty when it has none
+  std::int64_t size = 0;
+  bool on_disk = true;  // written by write_files
+  bool listed = true;   // among the movie's extra files in Radarr's answer
+};
+
 struct SampleMovie {
   std::int64_t id = 0;
   std::string title;
@@ -46,6 +59,8 @@ struct SampleMovie {
   std::string quality;
   std::int64_t file_size = 0;
   std::int64_t extra_size = 0;  // other files in the folder (sizeOnDisk = file + extra)
+  // Subtitles and what else lies beside the file, besides those extra files.
+  std::vector<SampleExtraFile> extra_files;
   bool has_poster = true;
   bool fanart_first = false;  // the poster is not the first image
   std::int64_t view_count = 0;  // plays according to Plex
@@ -70,6 +85,7 @@ struct SampleEpisode {
   std::string file_name;  // below the series folder
   std::int64_t file_size = 0;
   std::int64_t view_count = 0;
+  std::vector<SampleExtraFile> subtitles;  // beside the file; Sonarr lists none
 };
 
 struct SampleSeries {
@@ -108,9 +124,10 @@ struct SampleLibrary {
 
   static SampleLibrary generate(const LibraryOptions& options);
 
-  // Writes every movie and episode file (and a movie's extra files) below
-  // `root`: a server path under movies_root goes to root/movies, one under
-  // tv_root to root/tv. Sizes are the library's; the files are sparse.
+  // Writes every movie and episode file (and the files that go with them,
+  // when on disk) below `root`: a server path under movies_root goes to
+  // root/movies, one under tv_root to root/tv. Sizes are the library's; the
+  // video files are sparse.
   void write_files(const std::filesystem::path& root) const;
 };
 
