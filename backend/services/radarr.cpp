@@ -39,10 +39,20 @@ struct Movie {
   std::vector<std::int64_t> tags;
   MovieFile movieFile;
   std::vector<Image> images;
+  std::string path;  // the movie's folder
   static constexpr std::array<std::string_view, 4> required_members{"id", "title", "year",
                                                                     "movieFile"};
 };
-BOOST_DESCRIBE_STRUCT(Movie, (), (id, title, year, tmdbId, imdbId, genres, tags, movieFile, images))
+BOOST_DESCRIBE_STRUCT(Movie, (),
+                      (id, title, year, tmdbId, imdbId, genres, tags, movieFile, images, path))
+
+// An entry of GET api/v3/extrafile: "subtitle", "metadata" or "other".
+struct ExtraFile {
+  std::string relativePath;
+  std::string type;
+  static constexpr std::array<std::string_view, 2> required_members{"relativePath", "type"};
+};
+BOOST_DESCRIBE_STRUCT(ExtraFile, (), (relativePath, type))
 
 }  // namespace
 
@@ -61,7 +71,8 @@ asio::awaitable<TmdbIdsByImdbId> RadarrClient::get_movies(std::function<void(con
     if (!movie.imdbId.empty() && movie.tmdbId != 0) imdb_ids.emplace_back(std::move(movie.imdbId), movie.tmdbId);
     each({movie.id, std::move(movie.title), movie.year, movie.tmdbId, std::move(movie.genres),
           std::move(movie.tags), std::move(movie.movieFile.path), movie.movieFile.size,
-          std::move(movie.movieFile.quality.quality.name), poster_url(movie.images)});
+          std::move(movie.movieFile.quality.quality.name), poster_url(movie.images),
+          std::move(movie.path)});
   };
   http::ClientResponse response = co_await get_array<MovieFileCheck, Movie>(http(), "api/v3/movie", {}, add);
   response.throw_unless_success();
@@ -69,6 +80,19 @@ asio::awaitable<TmdbIdsByImdbId> RadarrClient::get_movies(std::function<void(con
   tmdb_ids.reserve(imdb_ids.size());
   for (auto& [imdb_id, tmdb_id] : imdb_ids) tmdb_ids.emplace(std::move(imdb_id), tmdb_id);
   co_return tmdb_ids;
+}
+
+asio::awaitable<std::vector<std::string>> RadarrClient::get_subtitle_paths(std::int64_t movie_id) {
+  std::vector<std::string> paths;
+  auto add = [&paths](const ArrayElement& element, std::size_t i) {
+    auto file = read_answer<ExtraFile>(element, "extra files", i);
+    if (file.type == "subtitle") paths.push_back(std::move(file.relativePath));
+  };
+  http::QueryParams query{{"movieId", std::to_string(movie_id)}};
+  http::ClientResponse response =
+      co_await get_array<ExtraFile>(http(), "api/v3/extrafile", std::move(query), add);
+  response.throw_unless_success();
+  co_return paths;
 }
 
 asio::awaitable<ConnectionTestResult> RadarrClient::test_connection() {

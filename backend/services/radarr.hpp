@@ -1,5 +1,5 @@
 // RadarrClient: the movies of a Radarr server (API v3) that have a file, its
-// tags, and a connection test. Built per request and closed on every path;
+// tags, the subtitle files it keeps beside a movie, and a connection test. Built per request and closed on every path;
 // every call is a GET.
 #ifndef TROVELLA_SERVICES_RADARR_HPP
 #define TROVELLA_SERVICES_RADARR_HPP
@@ -28,10 +28,13 @@ struct RadarrMovie {
   std::int64_t fileSizeBytes = 0;
   std::string quality;
   std::optional<std::string> posterUrl;
+  // The movie's folder as the Radarr host sees it: the extra files Radarr
+  // lists for the movie lie below it.
+  std::string folderPath;
 };
 BOOST_DESCRIBE_STRUCT(RadarrMovie, (),
                       (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality,
-                       posterUrl))
+                       posterUrl, folderPath))
 
 // The TMDB ids of movies by IMDb id ("tt0133093"), for those that carry
 // both: what the backend keeps of the movies beside their records, as Plex
@@ -59,6 +62,13 @@ class RadarrClient : public LibraryClient {
   // id. Throws http::ClientError (a status outside 200 to 299 included),
   // MalformedAnswer.
   boost::asio::awaitable<TmdbIdsByImdbId> get_movies(std::function<void(const RadarrMovie&)> each);
+
+  // The paths, relative to the movie's folder, of the files Radarr lists
+  // among the movie's extra files as subtitles, in Radarr's order; its
+  // metadata and other extra files are left out. An unknown movie has none.
+  // Throws http::ClientError (a status outside 200 to 299 included),
+  // MalformedAnswer.
+  boost::asio::awaitable<std::vector<std::string>> get_subtitle_paths(std::int64_t movie_id);
 
   // Connected when system/status answers 200; never throws.
   boost::asio::awaitable<ConnectionTestResult> test_connection();

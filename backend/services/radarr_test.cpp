@@ -9,6 +9,9 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace trovella::services {
 namespace {
 
@@ -72,6 +75,7 @@ TEST_F(RadarrClientTest, ListsTheMoviesWithFilesOfARealAnswer) {
     EXPECT_EQ(movies[i].filePath, expected.file_path());
     EXPECT_EQ(movies[i].fileSizeBytes, expected.file_size);
     EXPECT_EQ(movies[i].quality, expected.quality);
+    EXPECT_EQ(movies[i].folderPath, expected.folder);
     EXPECT_EQ(movies[i].posterUrl, expected.has_poster ? std::optional(servers.radarr().address() +
                                                                        expected.poster_url())
                                                        : std::nullopt);
@@ -86,7 +90,7 @@ TEST_F(RadarrClientTest, BuildsRecordsFromPresentAndMissingKeys) {
   const std::string kept = R"("id": 7, "title": "Tōkyō", "year": 2001, "hasFile": true)";
   const std::string defaults =
       R"({"id":7,"title":"Tōkyō","year":2001,"tmdbId":0,"genres":[],"tags":[],)"
-      R"("filePath":"/m/t.mkv","fileSizeBytes":10,"quality":"","posterUrl":null})";
+      R"("filePath":"/m/t.mkv","fileSizeBytes":10,"quality":"","posterUrl":null,"folderPath":""})";
   struct Case {
     std::string name;
     std::string movie;   // one element of Radarr's movie list
@@ -95,17 +99,19 @@ TEST_F(RadarrClientTest, BuildsRecordsFromPresentAndMissingKeys) {
   const Case cases[] = {
       {"only the required keys", "{" + kept + R"(, "movieFile": {"path": "/m/t.mkv", "size": 10}})", defaults},
       {"nulls where values may be missing",
-       "{" + kept + R"(, "tmdbId": null, "imdbId": null, "genres": null, "tags": null, "images": null,
+       "{" + kept + R"(, "tmdbId": null, "imdbId": null, "genres": null, "tags": null, "images": null, "path": null,
             "movieFile": {"path": "/m/t.mkv", "size": 10, "quality": null}})",
        defaults},
       {"every key, the first poster wins",
        "{" + kept + R"(, "tmdbId": 603, "imdbId": "tt0133093", "genres": ["Action", "Drama"], "tags": [1, 2],
+            "path": "/m",
             "images": [{"coverType": "fanart", "remoteUrl": "http://f"},
                        {"coverType": "poster", "remoteUrl": "http://p1"},
                        {"coverType": "poster", "remoteUrl": "http://p2"}],
             "movieFile": {"path": "/m/t.mkv", "size": 10, "quality": {"quality": {"name": "Bluray-1080p"}}}})",
        R"({"id":7,"title":"Tōkyō","year":2001,"tmdbId":603,"genres":["Action","Drama"],"tags":[1,2],)"
-       R"("filePath":"/m/t.mkv","fileSizeBytes":10,"quality":"Bluray-1080p","posterUrl":"http://p1"})"},
+       R"("filePath":"/m/t.mkv","fileSizeBytes":10,"quality":"Bluray-1080p","posterUrl":"http://p1",)"
+       R"("folderPath":"/m"})"},
       {"a quality without its name",
        "{" + kept + R"(, "movieFile": {"path": "/m/t.mkv", "size": 10, "quality": {"quality": {}}}})", defaults},
       {"a poster without remoteUrl",
@@ -219,6 +225,108 @@ TEST_F(RadarrClientTest, ConnectionTestSaysWhy) {
                                            std::string(), kShort);
   EXPECT_TRUE(error_of(refused).starts_with("Cannot connect to http://127.0.0.1:" + std::to_string(nobody)))
       << error_of(refused);
+}
+
+
+// The first movie with a file carries every kind of extra file the sample has.
+const sample::SampleMovie& movie_with_extras(const sample::SampleLibrary& library) {
+  for (const sample::SampleMovie& movie : library.movies)
+    if (movie.has_file) return movie;
+  throw std::logic_error("the sample has no movie with a file");
+}
+
+auto subtitle_paths_of(std::int64_t movie_id) {
+  return [movie_id](RadarrClient& radarr) { return radarr.get_subtitle_paths(movie_id); };
+}
+
+TEST_F(RadarrClientTest, ListsAMoviesSubtitleFilesOnly) {
+  const sample::SampleMovie& movie = movie_with_extras(servers.library());
+  std::vector<std::string> expected;
+  for (const sample::SampleExtraFile& file : movie.extra_files)
+    if (file.listed && file.type == "subtitle") expected.push_back(file.relative_path);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_GE(expected.size(), 5u);
+  EXPECT_EQ(call(subtitle_paths_of(movie.id)), expected);
+  auto requests = servers.radarr().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/v3/extrafile?movieId=" + std::to_string(movie.id));
+  EXPECT_EQ(requests[0].header("X-Api-Key"), "sample-api-key");
+
+  EXPECT_TRUE(call(subtitle_paths_of(999999)).empty()) << "an unknown movie has none";
+}
+
+// What the sample answers is what Radarr answers: subtitles, then metadata,
+// then other files, each by path; language tags and title for subtitles
+// only, the title left out when there is none.
+TEST_F(RadarrClientTest, TheSampleExtraFilesHaveRadarrsShape) {
+  const sample::SampleMovie& movie = movie_with_extras(servers.library());
+  auto answer = [&](const std::string& query) {
+    auto response = testing::get(servers.radarr().port(), "/api/v3/extrafile?apikey=sample-api-key" + query);
+    EXPECT_EQ(response.result_int(), 200) << query;
+    return json::parse(response.body());
+  };
+  json::array files = answer("&movieId=" + std::to_string(movie.id)).as_array();
+  std::vector<std::pair<int, std::string>> order;
+  bool titled = false;
+  for (const json::value& file : files) {
+    std::string type(file.at("type").as_string()), path(file.at("relativePath").as_string());
+    SCOPED_TRACE(path);
+    order.emplace_back(type == "subtitle" ? 0 : type == "metadata" ? 1 : 2, path);
+    const json::value* title = file.as_object().if_contains("title");
+    std::vector<std::string> keys, expected{"movieId", "movieFileId", "relativePath", "extension"};
+    for (const auto& member : file.as_object()) keys.emplace_back(member.key());
+    if (type == "subtitle") expected.push_back("languageTags");
+    if (title) expected.push_back("title");
+    expected.insert(expected.end(), {"type", "id"});
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(file.at("movieId"), movie.id);
+    EXPECT_EQ(file.at("extension"), json::value(path.substr(path.rfind('.'))));
+    if (title) {
+      EXPECT_EQ(path, "Subs/English.srt");
+      titled = true;
+    }
+  }
+  EXPECT_TRUE(titled);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back().first, 2) << "the sample lists each type";
+  EXPECT_EQ(answer("&movieId=999999"), json::array{});
+}
+
+TEST_F(RadarrClientTest, SubtitleListFailures) {
+  enum class Outcome { status, client, malformed };
+  struct Case {
+    std::string name;
+    Fault fault;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"refused", Fault{.status = 500}, Outcome::status},
+      {"redirected", Fault{.status = 302, .headers = {{"Location", "/login"}}}, Outcome::status},
+      {"a page, not JSON", Fault{.body = "<html>Radarr</html>"}, Outcome::malformed},
+      {"an object, not a list", Fault{.body = R"({"message": "NotFound"})"}, Outcome::malformed},
+      {"an entry without its path", Fault{.body = R"([{"type": "subtitle"}])"}, Outcome::malformed},
+      {"a path that is no text", Fault{.body = R"([{"relativePath": 5, "type": "subtitle"}])"}, Outcome::malformed},
+      {"a type that is null", Fault{.body = R"([{"relativePath": "a.srt", "type": null}])"}, Outcome::malformed},
+      {"no answer at all", Fault{.drop_connection = true}, Outcome::client},
+      {"silence", Fault{.delay = 30s}, Outcome::client},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    servers.radarr().set_fault("/api/v3/extrafile", c.fault);
+    try {
+      call(subtitle_paths_of(1));
+      ADD_FAILURE() << "no failure";
+    } catch (const http::StatusError&) {
+      EXPECT_EQ(c.outcome, Outcome::status);
+    } catch (const http::ClientError&) {
+      EXPECT_EQ(c.outcome, Outcome::client);
+    } catch (const MalformedAnswer&) {
+      EXPECT_EQ(c.outcome, Outcome::malformed);
+    }
+  }
+  servers.radarr().clear_faults();
+  EXPECT_THROW(call(subtitle_paths_of(1), "wrong"), http::StatusError);
 }
 
 }  // namespace
