@@ -23,10 +23,14 @@ struct CopyItem {
   std::string src_path;  // as the media server reports it
   std::string dest_dir;
   std::string relative_path;  // below dest_dir, when the structure is kept
+  // For a movie, its folder as Radarr reports it (the movie record's
+  // folderPath): the subtitle files Radarr lists lie below it. Empty: the
+  // folder of src_path.
+  std::string movie_folder;
   static constexpr std::array<std::string_view, 5> required_members{
       "id", "label", "src_path", "dest_dir", "relative_path"};
 };
-BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
+BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path, movie_folder))
 
 struct QueueStartRequest {
   std::vector<CopyItem> items;

@@ -26,10 +26,14 @@ void walk(const platform::FolderListing& listing, std::vector<std::string>& name
 
 }  // namespace
 
-bool is_video_file(std::string_view name) {
+std::string lower_extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || name.find_first_not_of('.') >= dot) return false;
-  std::string extension = records::lower_ascii(name.substr(dot));
+  if (dot == std::string_view::npos || name.find_first_not_of('.') >= dot) return {};
+  return records::lower_ascii(name.substr(dot));
+}
+
+bool is_video_file(std::string_view name) {
+  std::string extension = lower_extension(name);
   return std::find(kVideoExtensions.begin(), kVideoExtensions.end(), extension) !=
          kVideoExtensions.end();
 }

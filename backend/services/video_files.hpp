@@ -17,8 +17,11 @@ namespace trovella::services {
 inline constexpr std::array<std::string_view, 7> kVideoExtensions{".avi", ".m4v", ".mkv", ".mov",
                                                                   ".mp4", ".ts",  ".wmv"};
 
-// True when the name's extension (from its last dot, dots that start the
-// name not counting), in any letter case, is one of kVideoExtensions.
+// The name's extension with its dot, lower-cased (A to Z): from its last
+// dot, dots that start the name not counting. Empty when it has none.
+std::string lower_extension(std::string_view name);
+
+// True when the name's extension is one of kVideoExtensions.
 bool is_video_file(std::string_view name);
 
 // One folder of the tree, as the walk meets it.
