@@ -47,11 +47,13 @@ struct StorageConfig {
   std::string sonarr_local_prefix;
   // Copies are read back from the drive and compared before they count as done.
   bool verify_copies = false;
+  // Each video's external subtitle files are copied with it.
+  bool copy_subtitles = true;
 };
 BOOST_DESCRIBE_STRUCT(StorageConfig, (),
                       (movies_path, tv_path, preserve_structure, skip_existing,
                        hide_watched_default, radarr_remote_prefix, radarr_local_prefix,
-                       sonarr_remote_prefix, sonarr_local_prefix, verify_copies))
+                       sonarr_remote_prefix, sonarr_local_prefix, verify_copies, copy_subtitles))
 
 struct AppConfig {
   PlexConfig plex;

@@ -80,7 +80,8 @@ TEST_F(ConfigStoreTest, FileLayoutWithProtectedSecrets) {
       "    \"radarr_local_prefix\": \"\",\n"
       "    \"sonarr_remote_prefix\": \"\\\\\\\\nas\\\\tv\",\n"
       "    \"sonarr_local_prefix\": \"\",\n"
-      "    \"verify_copies\": false\n"
+      "    \"verify_copies\": false,\n"
+      "    \"copy_subtitles\": true\n"
       "  }\n"
       "}";
   EXPECT_EQ(masked, std::regex_replace(expected, std::regex("\n"), std::string(platform::kLineEnd)));
@@ -102,6 +103,7 @@ TEST_F(ConfigStoreTest, HandWrittenFileLoadsAndNextSaveProtectsAndDropsUnknowns)
   EXPECT_EQ(config.radarr.port, 7000);
   EXPECT_EQ(config.radarr.api_key, "clear-key");
   EXPECT_FALSE(config.storage.verify_copies) << "a file from before the option has it off";
+  EXPECT_TRUE(config.storage.copy_subtitles) << "and subtitles copied";
   EXPECT_EQ(config.plex.port, 32400) << "an absent section takes its defaults";
 
   store.save_config(config);

@@ -18,7 +18,7 @@ constexpr std::string_view kDefaults =
     R"("radarr":{"host":"","port":7878,"api_key":"","base_url":""},)"
     R"("storage":{"movies_path":"","tv_path":"","preserve_structure":true,"skip_existing":true,)"
     R"("hide_watched_default":true,"radarr_remote_prefix":"","radarr_local_prefix":"",)"
-    R"("sonarr_remote_prefix":"","sonarr_local_prefix":"","verify_copies":false}})";
+    R"("sonarr_remote_prefix":"","sonarr_local_prefix":"","verify_copies":false,"copy_subtitles":true}})";
 
 TEST(SettingsRoutes, DefaultsWithoutFile) {
   TestBackend backend;

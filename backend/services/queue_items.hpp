@@ -42,12 +42,14 @@ struct QueueStartRequest {
   std::string sonarr_local_prefix;
   // Each copy is read back from the device and compared before it is done.
   bool verify_copies = false;
+  // Each video's external subtitle files go with it (services/subtitle_files.hpp).
+  bool copy_subtitles = true;
   static constexpr std::array<std::string_view, 1> required_members{"items"};
 };
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix,
                        radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix,
-                       verify_copies))
+                       verify_copies, copy_subtitles))
 
 struct QueueCheckResponse {
   std::int64_t needed_bytes = 0;

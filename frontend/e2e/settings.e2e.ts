@@ -84,6 +84,9 @@ describe("settings", () => {
     const verifyCopies = page.getByRole("switch", { name: "Verify copies" });
     expect(await verifyCopies.getAttribute("aria-checked")).toBe("false");
     await verifyCopies.click();
+    const copySubtitles = page.getByRole("switch", { name: "Copy subtitles" });
+    expect(await copySubtitles.getAttribute("aria-checked")).toBe("true");
+    await copySubtitles.click();
     await expect.poll(() => banner(page).count()).toBe(0);
     await screenshot(page, "settings-storage");
 
@@ -96,7 +99,13 @@ describe("settings", () => {
     expect(saved.plex.port).toBe(samples.plexPort);
     for (const secret of [saved.plex.token, saved.sonarr.api_key, saved.radarr.api_key])
       expect(secret).toMatch(/^trvl:v1:/);
-    expect(saved.storage).toMatchObject({ movies_path: movies, tv_path: tv, skip_existing: false, verify_copies: true });
+    expect(saved.storage).toMatchObject({
+      movies_path: movies,
+      tv_path: tv,
+      skip_existing: false,
+      verify_copies: true,
+      copy_subtitles: false,
+    });
 
     // A new start of the UI reads them back; the library loads with them.
     await page.reload();
@@ -111,5 +120,6 @@ describe("settings", () => {
     expect(await card(page, "Movies Destination").getByLabel("Folder Path").inputValue()).toBe(movies);
     expect(await skipExisting.getAttribute("aria-checked")).toBe("false");
     expect(await verifyCopies.getAttribute("aria-checked")).toBe("true");
+    expect(await copySubtitles.getAttribute("aria-checked")).toBe("false");
   });
 });

@@ -16,6 +16,7 @@ export const movieItem = (movie: Movie, destDir: string): CopyItem => ({
   src_path: movie.filePath,
   dest_dir: destDir,
   relative_path: pathTail(movie.filePath, 2),
+  movie_folder: movie.folderPath,
 });
 
 export const episodeItem = (episode: Episode, label: string, destDir: string): CopyItem => ({
@@ -57,10 +58,11 @@ export function buildQueueRequest(
     sonarr_remote_prefix: storage.sonarr_remote_prefix ?? "",
     sonarr_local_prefix: storage.sonarr_local_prefix ?? "",
     verify_copies: storage.verify_copies ?? false,
+    copy_subtitles: storage.copy_subtitles ?? true,
   };
 }
 
-/** A check of which of a series' episodes already lie in the TV destination. */
+/** A check of which of a series' episodes already lie in the TV destination: their videos only. */
 export function episodeCheckRequest(episodes: readonly Episode[], storage: StorageConfig): QueueStartRequest {
   return {
     items: episodes.map((episode) => episodeItem(episode, episodeLabel(episode), storage.tv_path)),
@@ -70,6 +72,7 @@ export function episodeCheckRequest(episodes: readonly Episode[], storage: Stora
     radarr_local_prefix: "",
     sonarr_remote_prefix: storage.sonarr_remote_prefix ?? "",
     sonarr_local_prefix: storage.sonarr_local_prefix ?? "",
+    copy_subtitles: false,
   };
 }
 

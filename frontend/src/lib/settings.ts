@@ -15,6 +15,7 @@ export const DEFAULT_SETTINGS: AppConfig = {
     sonarr_remote_prefix: "",
     sonarr_local_prefix: "",
     verify_copies: false,
+    copy_subtitles: true,
   },
 };
 

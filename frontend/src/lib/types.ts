@@ -17,6 +17,7 @@ export type StorageConfig = {
   sonarr_remote_prefix: string;
   sonarr_local_prefix: string;
   verify_copies: boolean;
+  copy_subtitles: boolean;
 };
 
 export type AppConfig = {
@@ -39,6 +40,8 @@ export type Movie = {
   fileSizeBytes: number;
   quality: string;
   posterUrl: string | null;
+  /** The movie's folder on the server, below which Radarr keeps its subtitle files. */
+  folderPath?: string;
 };
 
 export type Season = {
@@ -89,6 +92,8 @@ export type CopyItem = {
   src_path: string;
   dest_dir: string;
   relative_path: string;
+  /** A movie's folder on the server (its `folderPath`), where Radarr's subtitle files lie. */
+  movie_folder?: string;
 };
 
 export type QueueStartRequest = {
@@ -101,6 +106,8 @@ export type QueueStartRequest = {
   sonarr_local_prefix: string;
   /** Each copy is read back from the drive and compared before it is done (off when missing; a check ignores it). */
   verify_copies?: boolean;
+  /** Each video's subtitle files go with it (on when missing). */
+  copy_subtitles?: boolean;
 };
 
 export type QueueCheckResponse = {

@@ -1,7 +1,7 @@
 import { SwitchTrack } from "../../components/ui/switch-track";
 import { useSettings } from "../../stores/settings-store";
 
-type OptionKey = "preserve_structure" | "skip_existing" | "hide_watched_default" | "verify_copies";
+type OptionKey = "preserve_structure" | "skip_existing" | "hide_watched_default" | "verify_copies" | "copy_subtitles";
 
 const OPTIONS: ReadonlyArray<{ key: OptionKey; title: string; description: string }> = [
   {
@@ -13,6 +13,11 @@ const OPTIONS: ReadonlyArray<{ key: OptionKey; title: string; description: strin
     key: "skip_existing",
     title: "Skip files already at destination",
     description: "Won't re-copy a file that already exists",
+  },
+  {
+    key: "copy_subtitles",
+    title: "Copy subtitles",
+    description: "Takes the subtitle files beside each video along with it",
   },
   {
     key: "hide_watched_default",

@@ -98,6 +98,18 @@ describe("copy items", () => {
       radarr_local_prefix: "",
       sonarr_remote_prefix: "/data",
       sonarr_local_prefix: "\\\\nas\\data",
+      copy_subtitles: false,
     });
+  });
+
+  it("names a movie's folder for the subtitle files Radarr keeps there, and sends the subtitle switch", () => {
+    const heat = { ...movie(4, "/data/movies/Heat (1995)/Heat.mkv"), folderPath: "/data/movies/Heat (1995)" };
+    const selection = { movies: [heat], seasons: [] };
+    const request = buildQueueRequest(selection, new Set(), storage);
+    expect(request.items[0].movie_folder).toBe("/data/movies/Heat (1995)");
+    expect(request.copy_subtitles).toBe(true);
+    expect(buildQueueRequest(selection, new Set(), { ...storage, copy_subtitles: false }).copy_subtitles).toBe(false);
+    const { copy_subtitles: _, ...older } = storage;
+    expect(buildQueueRequest(selection, new Set(), older as typeof storage).copy_subtitles).toBe(true);
   });
 });
