@@ -4,6 +4,7 @@
 #include "platform/volumes.hpp"
 #include "records/text_case.hpp"
 #include "services/failure_text.hpp"
+#include "services/subtitle_files.hpp"
 #include "services/video_files.hpp"
 
 #include <boost/describe/class.hpp>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +37,12 @@ struct ScannedFile {
   std::string path;
   std::string relativePath;
   std::int64_t sizeBytes = 0;
+  // The subtitle files that go with it (services/subtitle_files.hpp): those
+  // beside it under its name and, when it is the only video of its folder,
+  // those in the folders below that hold no video (a movie's "Subs").
+  std::int64_t subtitleCount = 0;
 };
-BOOST_DESCRIBE_STRUCT(ScannedFile, (), (name, path, relativePath, sizeBytes))
+BOOST_DESCRIBE_STRUCT(ScannedFile, (), (name, path, relativePath, sizeBytes, subtitleCount))
 
 struct ScanResult {
   std::int64_t fileCount = 0;
@@ -72,6 +78,44 @@ struct Library {
   std::string path;
 };
 BOOST_DESCRIBE_STRUCT(Library, (), (shows, totalBytes, path))
+
+// Counts the subtitle files of a walk, folder by folder as the walk meets
+// them (a folder before those below it), for the videos they go with.
+class SubtitleTally {
+ public:
+  // The folder `depth` below the walk's root holds the videos
+  // files[first_video...] and the subtitle files `subtitles`.
+  void add_folder(std::vector<ScannedFile>& files, std::size_t first_video, std::size_t depth,
+                  const std::vector<const std::string*>& subtitles) {
+    std::size_t videos = files.size() - first_video;
+    folders_.resize(depth);
+    folders_.push_back({.holds_videos = videos > 0,
+                        .sole_video = videos == 1 ? std::optional(first_video) : std::nullopt});
+    if (subtitles.empty()) return;
+    services::SubtitleOwners owners;
+    for (std::size_t video = first_video; video < files.size(); ++video)
+      owners.add_video(files[video].name, video);
+    for (const std::string* name : subtitles)
+      if (auto owner = videos > 0 ? owners.owner_of(*name) : sole_video_above())
+        files[*owner].subtitleCount += 1;
+  }
+
+ private:
+  struct FolderVideos {
+    bool holds_videos = false;
+    std::optional<std::size_t> sole_video;  // when it holds exactly one
+  };
+
+  // The one video of the nearest folder above the last one that holds
+  // videos; nothing when that folder holds several, or there is none.
+  std::optional<std::size_t> sole_video_above() const {
+    for (auto folder = folders_.rbegin() + 1; folder < folders_.rend(); ++folder)
+      if (folder->holds_videos) return folder->sole_video;
+    return std::nullopt;
+  }
+
+  std::vector<FolderVideos> folders_;  // from the root down to the last folder added
+};
 
 // Orders by name with letter case ignored; equal names keep their order.
 template <class Entry>
@@ -118,13 +162,19 @@ http::Response scan_directory(http::RequestContext& context) {
   fs::path root = platform::path_from_utf8(query.path);
   std::string base = query.path;
   if (root.has_filename()) base += kSeparator;
+  SubtitleTally subtitle_tally;
   // A path that is no folder lists nothing. A file whose size cannot be read
   // (gone since the listing, a dangling link) fails the request.
   services::walk_folders(root, [&](const services::Folder& folder) {
     std::string relative_folder;
     for (const std::string& name : folder.names_from_root) relative_folder += name + kSeparator;
+    std::size_t first_video = result.files.size();
+    std::vector<const std::string*> subtitles;
     for (const std::string& name : folder.listing.files()) {
-      if (!services::is_video_file(name)) continue;
+      if (!services::is_video_file(name)) {
+        if (services::is_subtitle_file(name)) subtitles.push_back(&name);
+        continue;
+      }
       std::string relative = relative_folder + name;
       // Members are initialised in order: `path` reads `relative` before it moves.
       ScannedFile& file = result.files.emplace_back(ScannedFile{
@@ -132,6 +182,7 @@ http::Response scan_directory(http::RequestContext& context) {
           .sizeBytes = folder.listing.file_size(name)});
       result.totalBytes += file.sizeBytes;
     }
+    subtitle_tally.add_folder(result.files, first_video, folder.names_from_root.size(), subtitles);
   });
   result.fileCount = static_cast<std::int64_t>(result.files.size());
   return http::json_response(http::Status::ok, result);

@@ -8,7 +8,9 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <utility>
 
 namespace trovella::routers {
 namespace {
@@ -52,11 +54,51 @@ TEST(StorageScan, ListsVideoFilesInWalkOrder) {
       << "a folder's own files come before its subfolders'";
   const std::string show = std::string("Show") + kSep, season = show + "Season 1" + kSep;
   EXPECT_EQ(files[3], (json::value{{"name", "e.mkv"}, {"path", utf8(root) + kSep + show + "e.mkv"},
-                                   {"relativePath", show + "e.mkv"}, {"sizeBytes", 5}}));
+                                   {"relativePath", show + "e.mkv"}, {"sizeBytes", 5},
+                                   {"subtitleCount", 0}}));
   EXPECT_EQ(files[4].at("path"), json::value(utf8(root) + kSep + season + "e2.mkv"));
   EXPECT_EQ(files[4].at("relativePath"), json::value(season + "e2.mkv"));
   EXPECT_EQ(json::serialize(files[4]).find("name"), 2u) << "members in order: name first";
   if (!linked) GTEST_SKIP() << "no symbolic links here (Wine has none): a linked folder is not tried";
+}
+
+// Subtitle files are not listed as videos: each counts for the video it goes
+// with, beside it under its name, or in a folder of its own below a video
+// that is alone in its folder (a movie's "Subs").
+TEST(StorageScan, CountsTheSubtitlesOfEachVideo) {
+  TestBackend backend;
+  TempDir dir;
+  fs::path root = dir / "Movies";
+  const std::pair<std::string, std::string> files[] = {
+      {"Heat (1995)/Heat.mkv", "Heat.mkv"},
+      {"Heat (1995)/Heat.en.srt", "Heat.mkv"},
+      {"Heat (1995)/heat.DE.forced.srt", "Heat.mkv"},
+      {"Heat (1995)/Heat.en.idx", "Heat.mkv"},
+      {"Heat (1995)/Heat.en.sub", "Heat.mkv"},
+      {"Heat (1995)/Subs/English.srt", "Heat.mkv"},
+      {"Heat (1995)/Subs/Forced/German.srt", "Heat.mkv"},
+      {"Heat (1995)/other-movie.srt", ""},
+      {"Heat (1995)/Heat.nfo", ""},
+      {"Two/Film.mkv", "Film.mkv"},
+      {"Two/Film.part2.mkv", "Film.part2.mkv"},
+      {"Two/Film.part2.en.srt", "Film.part2.mkv"},
+      {"Two/Film.en.srt", "Film.mkv"},
+      {"Two/Subs/English.srt", ""},
+      {"Extras only/Subs/x.srt", ""},
+      {"loose.srt", ""},
+  };
+  std::map<std::string, std::int64_t> expected;
+  for (const auto& [path, video] : files) {
+    write_file(root / path, "12");
+    if (!video.empty()) expected[video] += path.ends_with(".mkv") ? 0 : 1;
+  }
+  json::value scan = get_json(backend, "/api/storage/scan", utf8(root));
+  EXPECT_EQ(scan.at("fileCount"), 3);
+  EXPECT_EQ(scan.at("totalBytes"), 6);
+  std::map<std::string, std::int64_t> counts;
+  for (const json::value& file : scan.at("files").as_array())
+    counts[std::string(file.at("name").as_string())] = file.at("subtitleCount").as_int64();
+  EXPECT_EQ(counts, expected);
 }
 
 // Sizes are read through links; a link that leads nowhere fails the scan.
@@ -158,7 +200,8 @@ TEST(StorageRoutes, NamesThatAreNotUtf8) {
   EXPECT_EQ(scan.at("files").at(0), (json::value{{"name", "caf" + bad + ".mkv"},
                                                  {"path", root_text + "/Show" + bad + "/caf" + bad + ".mkv"},
                                                  {"relativePath", "Show" + bad + "/caf" + bad + ".mkv"},
-                                                 {"sizeBytes", 2}}));
+                                                 {"sizeBytes", 2},
+                                                 {"subtitleCount", 0}}));
   json::value library = get_json(backend, "/api/storage/library", root.string());
   EXPECT_EQ(library.at("shows").at(0).at("name"), json::value("Show" + bad));
   EXPECT_EQ(library.at("shows").at(0).at("seasons").at(0).at("files").at(0).at("name"), json::value("caf" + bad + ".mkv"));

@@ -180,6 +180,11 @@ describe("On disk", () => {
       await copyFile(localSource(world.samples.mediaDir, serverPath), destination);
     };
     await place(movie.filePath, movieDestination(world.moviesDest, movie));
+    // Subtitles go with their video, beside it under its name or in a folder of their own.
+    const movieFile = movieDestination(world.moviesDest, movie);
+    await writeFile(movieFile.replace(/\.mkv$/, ".en.srt"), "subtitle");
+    await mkdir(path.join(path.dirname(movieFile), "Subs"));
+    await writeFile(path.join(path.dirname(movieFile), "Subs", "English.srt"), "subtitle");
     const partly = inSeason(mixed).slice(0, 1);
     for (const episode of [...partly, ...inSeason(other)])
       await place(episode.filePath, episodeDestination(world.tvDest, episode));
@@ -191,7 +196,9 @@ describe("On disk", () => {
     const onDisk = onDiskPanel(page);
     await expectText(onDisk, "🎬 On Disk");
     await expectText(onDisk, "1 files · ");
-    await expectText(onDisk, path.basename(movieDestination(world.moviesDest, movie)));
+    await expectText(onDisk, path.basename(movieFile));
+    await expectText(onDisk, "+2 subtitles");
+    await screenshot(page, "on-disk-movies");
     await moviesScreen(page).getByPlaceholder("Search movies…").fill(movie.title);
     await movieCard(page, movie.title).click();
     await expectText(queuedMovie(page, movie.title), "✓ on disk");

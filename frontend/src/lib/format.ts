@@ -59,6 +59,9 @@ export function fmtDuration(minutes: number | null | undefined): string {
   return rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
 }
 
+/** "+1 subtitle", "+3 subtitles": the subtitle files that go with a video. */
+export const fmtSubtitles = (count: number) => `+${count} ${count === 1 ? "subtitle" : "subtitles"}`;
+
 const twoDigits = (n: number) => String(n).padStart(2, "0");
 
 export const seasonCode = (season: number) => `S${twoDigits(season)}`;

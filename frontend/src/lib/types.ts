@@ -83,7 +83,8 @@ export type ConnectionTestResult = { connected: boolean; error?: string };
 
 export type DiskInfo = { totalBytes: number; usedBytes: number; freeBytes: number; path?: string };
 
-export type ScanFile = { name: string; path?: string; relativePath: string; sizeBytes: number };
+/** `subtitleCount`: the subtitle files that go with the video (the scan does not list them as files). */
+export type ScanFile = { name: string; path?: string; relativePath: string; sizeBytes: number; subtitleCount?: number };
 export type ScanResult = { fileCount: number; totalBytes: number; files: ScanFile[]; path?: string };
 
 export type CopyItem = {

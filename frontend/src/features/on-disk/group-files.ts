@@ -2,15 +2,18 @@ import { compareLocale } from "../../lib/compare";
 import { pathParts } from "../../lib/paths";
 import type { ScanFile } from "../../lib/types";
 
-export type FileEntry = { name: string; sizeBytes: number };
+/** A video file, with the subtitle files that go with it (listed with it, not as files of their own). */
+export type FileEntry = { name: string; sizeBytes: number; subtitleCount?: number };
 export type SeasonGroup = { name: string; sizeBytes: number; files: FileEntry[] };
 export type SeriesGroup = { name: string; sizeBytes: number; seasons: SeasonGroup[] };
 
 const byName = (a: { name: string }, b: { name: string }) => compareLocale(a.name, b.name);
 
+const fileEntry = ({ name, sizeBytes, subtitleCount }: ScanFile): FileEntry => ({ name, sizeBytes, subtitleCount });
+
 /** Movie mode: every file, wherever it lies, by name. */
 export const movieEntries = (files: readonly ScanFile[]): FileEntry[] =>
-  files.map(({ name, sizeBytes }) => ({ name, sizeBytes })).sort(byName);
+  files.map(fileEntry).sort(byName);
 
 // "Show Name - S02E05 - Title.mkv": the shortest leading run before " - SxxEyy".
 const LOOSE_EPISODE = /^(.+?) - [Ss](\d{2})[Ee]\d{2}/s;
@@ -45,7 +48,7 @@ export function tvEntries(files: readonly ScanFile[]): SeriesGroup[] {
       show.seasons.set(place.season, season);
       show.group.seasons.push(season);
     }
-    season.files.push({ name: file.name, sizeBytes: file.sizeBytes });
+    season.files.push(fileEntry(file));
     season.sizeBytes += file.sizeBytes;
     show.group.sizeBytes += file.sizeBytes;
   }

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { SubtitleCount } from "../../components/ui/subtitle-count";
 import { fmtSize } from "../../lib/format";
 import type { SeasonGroup, SeriesGroup } from "./group-files";
 
@@ -11,7 +12,10 @@ function SeasonBlock({ season }: { season: SeasonGroup }) {
       </div>
       {season.files.map((file, index) => (
         <div key={index} className="flex justify-between py-0.5 pl-2 text-[10px] text-ink-5">
-          <span className="mr-2 min-w-0 truncate">{file.name}</span>
+          <span className="mr-2 min-w-0">
+            <span className="block truncate">{file.name}</span>
+            <SubtitleCount count={file.subtitleCount} className="block" />
+          </span>
           <span className="shrink-0 text-ink-6">{fmtSize(file.sizeBytes)}</span>
         </div>
       ))}

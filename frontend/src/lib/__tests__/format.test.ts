@@ -7,6 +7,7 @@ import {
   fmtSeasonSize,
   fmtSize,
   fmtSpeed,
+  fmtSubtitles,
   seasonCode,
 } from "../format";
 
@@ -77,6 +78,12 @@ describe("durations and codes", () => {
     [3725, "1h 2m"],
     [90061, "25h 1m"],
   ])("fmtElapsed(%d) is %s", (seconds, text) => expect(fmtElapsed(seconds)).toBe(text));
+
+  it.each([
+    [1, "+1 subtitle"],
+    [2, "+2 subtitles"],
+    [12, "+12 subtitles"],
+  ])("fmtSubtitles(%d) is %s", (count, text) => expect(fmtSubtitles(count)).toBe(text));
 
   it.each([
     [1, "S01", "E01"],

@@ -43,6 +43,14 @@ describe("On Disk grouping", () => {
     ]);
   });
 
+  it("keeps each video's subtitle count with it", () => {
+    const withSubtitles = (relativePath: string, subtitleCount: number) => ({ ...file(relativePath, 5), subtitleCount });
+    expect(movieEntries([withSubtitles("Heat (1995)/Heat.mkv", 2)])).toEqual([{ name: "Heat.mkv", sizeBytes: 5, subtitleCount: 2 }]);
+    expect(tvEntries([withSubtitles("Show/Season 1/e1.mkv", 1)])[0].seasons[0].files).toEqual([
+      { name: "e1.mkv", sizeBytes: 5, subtitleCount: 1 },
+    ]);
+  });
+
   it("lists movies of the same name from different folders side by side", () => {
     const entries = movieEntries([file("b/Same.mkv", 1), file("alpha.mkv", 2), file("a/Same.mkv", 3)]);
     expect(entries).toEqual([
