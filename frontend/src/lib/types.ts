@@ -111,11 +111,16 @@ export type QueueStartRequest = {
   copy_subtitles?: boolean;
 };
 
+/** The subtitle files that go with one item's video: how many, and their bytes. */
+export type SubtitleFigures = { count: number; bytes: number };
+
 export type QueueCheckResponse = {
   needed_bytes: number;
   skipped_bytes?: number;
   skipped_count: number;
   item_exists?: Record<string, boolean>;
+  /** Per item id, for the items whose video has subtitle files, with `copy_subtitles` on. */
+  item_subtitles?: Record<string, SubtitleFigures>;
 };
 
 /** One event of a queue run's progress stream. */

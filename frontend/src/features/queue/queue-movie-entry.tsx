@@ -1,3 +1,4 @@
+import { SubtitleCount } from "../../components/ui/subtitle-count";
 import { cn } from "../../lib/cn";
 import { fmtSize } from "../../lib/format";
 import type { Movie } from "../../lib/types";
@@ -6,11 +7,16 @@ import type { ProgressEntry } from "./event-stream";
 import { ItemProgress } from "./item-progress";
 import { RemoveButton } from "./remove-button";
 
-type QueueMovieEntryProps = { movie: Movie; onDisk: boolean; progress: ProgressEntry | undefined };
+type QueueMovieEntryProps = {
+  movie: Movie;
+  onDisk: boolean;
+  subtitleCount: number | undefined;
+  progress: ProgressEntry | undefined;
+};
 
 const capitalised = (word: string) => word.charAt(0).toUpperCase() + word.slice(1);
 
-export function QueueMovieEntry({ movie, onDisk, progress }: QueueMovieEntryProps) {
+export function QueueMovieEntry({ movie, onDisk, subtitleCount, progress }: QueueMovieEntryProps) {
   const removeMovie = useAppStore((s) => s.removeMovie);
   return (
     <div
@@ -24,6 +30,7 @@ export function QueueMovieEntry({ movie, onDisk, progress }: QueueMovieEntryProp
           <div className="truncate text-xs font-semibold">{movie.title}</div>
           <div className="mt-0.5 flex gap-1.5 text-[10px]">
             <span className="text-ink-5">{fmtSize(movie.fileSizeBytes)}</span>
+            <SubtitleCount count={subtitleCount} />
             {onDisk && <span className="text-green">✓ on disk</span>}
           </div>
         </div>

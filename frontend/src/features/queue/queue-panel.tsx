@@ -11,6 +11,7 @@ import { QueueSeasonEntry } from "./queue-season-entry";
 import { RunStatus } from "./run-status";
 import { runStore, useRun } from "./run-store";
 import { SpaceDialog } from "./space-dialog";
+import { seasonSubtitleCount } from "./subtitle-totals";
 import { smallestUsable, usableSpace } from "./usable-space";
 import { useSelectionMarks } from "./use-selection-marks";
 
@@ -36,7 +37,7 @@ export function QueuePanel() {
   const tvDisk = useDiskFigures(storage.tv_path);
   const disks = useRef({ moviesDisk, tvDisk });
   disks.current = { moviesDisk, tvDisk };
-  const marks = useSelectionMarks(movies.length, seasons.length);
+  const { marks, subtitles } = useSelectionMarks(movies.length, seasons.length);
 
   const isEmpty = movies.length === 0 && seasons.length === 0;
   const size = queueSize({ movies, seasons });
@@ -80,6 +81,7 @@ export function QueuePanel() {
                 key={movie.id}
                 movie={movie}
                 onDisk={!!marks[movieItemId(movie)]}
+                subtitleCount={subtitles[movieItemId(movie)]?.count}
                 progress={progress[movieItemId(movie)]}
               />
             ))}
@@ -88,6 +90,7 @@ export function QueuePanel() {
                 key={`${season.seriesId}-${season.seasonNumber}`}
                 season={season}
                 marks={marks}
+                subtitleCount={seasonSubtitleCount(season, subtitles)}
                 progress={progress}
               />
             ))}

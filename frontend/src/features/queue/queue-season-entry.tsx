@@ -1,3 +1,4 @@
+import { SubtitleCount } from "../../components/ui/subtitle-count";
 import { cn } from "../../lib/cn";
 import { diskState } from "../../lib/disk-state";
 import { episodeCode } from "../../lib/format";
@@ -8,7 +9,12 @@ import type { ProgressEntry, ProgressMap } from "./event-stream";
 import { ItemProgress } from "./item-progress";
 import { RemoveButton } from "./remove-button";
 
-type QueueSeasonEntryProps = { season: QueuedSeason; marks: Readonly<Record<string, boolean>>; progress: ProgressMap };
+type QueueSeasonEntryProps = {
+  season: QueuedSeason;
+  marks: Readonly<Record<string, boolean>>;
+  subtitleCount: number;
+  progress: ProgressMap;
+};
 
 function EpisodeLine({ episode, onDisk, entry }: { episode: Episode; onDisk: boolean; entry?: ProgressEntry }) {
   return (
@@ -26,7 +32,7 @@ function EpisodeLine({ episode, onDisk, entry }: { episode: Episode; onDisk: boo
   );
 }
 
-export function QueueSeasonEntry({ season, marks, progress }: QueueSeasonEntryProps) {
+export function QueueSeasonEntry({ season, marks, subtitleCount, progress }: QueueSeasonEntryProps) {
   const removeSeason = useAppStore((s) => s.removeSeason);
   const state = diskState(season.episodes, marks);
   const total = season.episodes.length;
@@ -54,6 +60,7 @@ export function QueueSeasonEntry({ season, marks, progress }: QueueSeasonEntryPr
       <div className="flex justify-between rounded-sm bg-panel px-2 py-1.5 text-[10px] text-ink-4">
         <span>
           Season {season.seasonNumber} {season.unwatchedOnly && "· unwatched only"}
+          <SubtitleCount count={subtitleCount} className="ml-1.5" />
         </span>
         {state === "all" && <span className="text-green">✓ all on disk</span>}
         {state === "some" && (

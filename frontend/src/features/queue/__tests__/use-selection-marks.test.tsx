@@ -36,11 +36,11 @@ describe("selection marks", () => {
     const { result, rerender } = renderHook(({ movies }) => useSelectionMarks(movies, 0), {
       initialProps: { movies: 1 },
     });
-    await waitFor(() => expect(result.current).toEqual({ "movie-1": true }));
+    await waitFor(() => expect(result.current).toEqual({ marks: { "movie-1": true }, subtitles: {} }));
 
     appStore.getState().removeMovie(movie.id);
     rerender({ movies: 0 });
-    await waitFor(() => expect(result.current).toEqual({}));
+    await waitFor(() => expect(result.current).toEqual({ marks: {}, subtitles: {} }));
     expect(server.requests).toHaveLength(1);
   });
 });
