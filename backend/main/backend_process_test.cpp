@@ -13,7 +13,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "testing/other_user.hpp"
+
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include <cmath>
@@ -180,6 +185,57 @@ TEST_F(BackendProcess, ServesNewClientsWhenDescriptorsRunOut) {
                                                                   std::chrono::seconds(10));
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_TRUE(answer.ends_with(R"({"status":"ok"})")) << answer;
+}
+
+// Another user's program that opens and holds more connections than the
+// backend has descriptors takes none of them: each is closed as it is
+// accepted, and the user's health check and copy go on.
+TEST_F(BackendProcess, ConnectionsOfAnotherUserHoldNoDescriptors) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  std::uint16_t port = testing::free_port();
+  ChildProcess backend = start({"--port", std::to_string(port)});
+  ASSERT_TRUE(answers_health(port));
+  constexpr int kConnections = 300;
+  rlimit tight{64, 64};
+  ASSERT_EQ(prlimit(backend.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+
+  // Says how many it opened, holds them until told, then how many of them
+  // the backend had closed.
+  testing::OtherUserProcess stranger(testing::kOtherUser, [&](int out, int in) {
+    std::vector<pollfd> connections;
+    for (int i = 0; i < kConnections; ++i) {
+      int socket = testing::connect_to_loopback(port, 10);
+      if (socket >= 0) connections.push_back({socket, POLLIN, 0});
+    }
+    std::string opened = std::to_string(connections.size()) + " opened\n";
+    if (::write(out, opened.data(), opened.size()) < 0) return;
+    char byte;
+    while (::read(in, &byte, 1) > 0) {}
+    ::poll(connections.data(), connections.size(), 0);
+    std::size_t closed = 0;
+    for (const pollfd& connection : connections) {
+      char received;
+      if ((connection.revents & (POLLIN | POLLHUP | POLLERR)) &&
+          ::recv(connection.fd, &received, 1, MSG_DONTWAIT) <= 0)
+        ++closed;
+    }
+    std::string report = std::to_string(closed) + " closed\n";
+    if (::write(out, report.data(), report.size()) < 0) return;
+  });
+  ASSERT_EQ(stranger.read_until("\n"), std::to_string(kConnections) + " opened\n");
+
+  ASSERT_TRUE(answers_health(port));
+  testing::write_file(dir / "film.mkv", std::string(1 << 20, 'f'));
+  boost::json::object item{{"id", "movie-1"}, {"label", "Film"}, {"src_path", testing::utf8(dir / "film.mkv")},
+                           {"dest_dir", testing::utf8(dir / "out")}, {"relative_path", "film.mkv"}};
+  std::string events =
+      testing::post(port, "/api/queue/start",
+                    boost::json::serialize(boost::json::object{{"items", boost::json::array{item}}}))
+          .body();
+  EXPECT_NE(events.find(R"({"type": "done", "id": "movie-1"})"), std::string::npos) << events;
+
+  stranger.close_input();
+  EXPECT_EQ(stranger.read_until("\n"), std::to_string(kConnections) + " closed\n");
 }
 #endif
 
