@@ -46,9 +46,10 @@ class BackendProcess : public ::testing::Test {
     return ChildProcess(exe, args, dir / ("run" + std::to_string(++runs)));
   }
   // Each line ends with the platform's line end.
-  std::vector<std::string> log_lines() {
+  std::vector<std::string> log_lines() { return log_lines_in(exe.parent_path()); }
+  std::vector<std::string> log_lines_in(const std::filesystem::path& folder) {
     std::vector<std::string> lines;
-    std::string text = testing::read_file(exe.parent_path() / "app.log");
+    std::string text = testing::read_file(folder / "app.log");
     const std::string_view end = platform::kLineEnd;
     for (std::size_t at = 0, next; at < text.size(); at = next + end.size()) {
       next = text.find(end, at);
@@ -99,6 +100,34 @@ TEST_F(BackendProcess, ServesOnTheGivenPortAndLogsItsStart) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(backend.out().find("\"GET /api/health HTTP/1.1\" 200"), std::string::npos)
       << "access lines go to standard output, not to the log";
+}
+
+// As the desktop program starts it: the settings and the log in the user's
+// settings folder, where an earlier version's, beside the executable, move.
+TEST_F(BackendProcess, KeepsSettingsAndLogInTheFolderItIsGiven) {
+  const std::filesystem::path settings = dir / "Zoë 日本" / "settings";
+  testing::write_file(exe.parent_path() / "config.json", R"({"radarr": {"host": "nas.local", "api_key": "k"}})");
+  std::uint16_t port = testing::free_port();
+  {
+    ChildProcess earlier = start({"--port", std::to_string(port)});
+    ASSERT_TRUE(answers_health(port));
+    EXPECT_TRUE(earlier.kill());
+  }
+  ChildProcess backend = start({"--port", std::to_string(port), "--data-dir", testing::utf8(settings)});
+  ASSERT_TRUE(answers_health(port));
+  auto answer = boost::json::parse(testing::get(port, "/api/settings").body());
+  EXPECT_EQ(answer.at("radarr").at("host"), "nas.local");
+  EXPECT_EQ(answer.at("radarr").at("api_key"), "k");
+  EXPECT_FALSE(std::filesystem::exists(exe.parent_path() / "config.json"));
+  EXPECT_FALSE(std::filesystem::exists(exe.parent_path() / "app.log")) << "the earlier log went along";
+  auto lines = log_lines_in(settings);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1].ends_with("Starting Trovella backend")) << lines[1];
+  EXPECT_NE(lines[2].find("[INFO] main: Moved the settings from "), std::string::npos) << lines[2];
+
+  ASSERT_EQ(testing::post(port, "/api/settings", R"({"plex": {"host": "h"}})").result_int(), 200);
+  EXPECT_TRUE(std::filesystem::exists(settings / "config.json"));
+  EXPECT_FALSE(std::filesystem::exists(exe.parent_path() / "config.json"));
 }
 
 #ifndef _WIN32  // glibc's tunables, seen through /proc
