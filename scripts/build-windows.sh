@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the backend for Windows with MinGW-w64 into build-windows/
 # (backend.exe and, unless TROVELLA_BUILD_TESTS=OFF, its tests). Extra
-# arguments name the targets to build; none builds everything.
+# arguments name the targets to build; none builds everything. It runs
+# scripts/setup.sh first, which installs what is missing.
 #
 # Everything comes from Debian: zlib from libz-mingw-w64-dev, GoogleTest from
 # /usr/src/googletest, Boost's and xxHash's headers from /usr/include, and fmt, spdlog and
@@ -16,6 +17,7 @@ DEPS="$BUILD/deps"
 PREFIX="$DEPS/prefix"
 TOOLCHAIN="$ROOT/cmake/mingw-w64.cmake"
 JOBS="${TROVELLA_JOBS:-$(nproc)}"
+"$ROOT/scripts/setup.sh"
 
 # apt-get with its sources, package lists and downloads in $DEPS/apt only.
 private_apt() {
