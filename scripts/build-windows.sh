@@ -31,27 +31,15 @@ private_apt() {
     "$@"
 }
 
-# deb-src twins of the machine's "deb" entries, in both of apt's formats.
-write_source_entries() {
-  local apt="$DEPS/apt" list parts file
-  rm -rf "$apt/sources.list.d"
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
-  : >"$apt/sources.list"
-  for file in "$list" "$parts"*.list; do
-    [[ -f "$file" ]] && sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$file" >>"$apt/sources.list"
-  done
-  for file in "$parts"*.sources; do
-    [[ -f "$file" ]] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$file" >"$apt/sources.list.d/$(basename "$file")"
-  done
-}
+source "$ROOT/scripts/machine-apt-sources.sh"
 
 fetch_sources() {
   local source_dir="$DEPS/src"
   if [[ ! -f "$source_dir/.fetched" ]]; then
     echo "build-windows: fetching the Debian sources of fmt, spdlog and pugixml"
-    write_source_entries
+    # deb-src twins of the machine's "deb" entries.
+    write_machine_apt_sources deb-src "$DEPS/apt"
+    mkdir -p "$DEPS/apt/lists/partial" "$DEPS/apt/cache/archives/partial"
     # A source that offers no deb-src index fails here; the others serve.
     private_apt update >/dev/null || true
     rm -rf "$source_dir" && mkdir -p "$source_dir"

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 
 namespace trovella::shell {
@@ -17,13 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace json = boost::json;
 using trovella::testing::TempDir;
-
-// The program under test: the one built here, or the one $TROVELLA_SHELL
-// names (the package test's installed /usr/bin/trovella).
-std::filesystem::path trovella_program() {
-  const char* installed = std::getenv("TROVELLA_SHELL");
-  return installed && *installed ? installed : TROVELLA_SHELL_EXE;
-}
 
 constexpr std::uint32_t kFailureRed = 0xff5555;
 constexpr std::uint32_t kFailureBackground = 0x111111;
@@ -36,7 +28,7 @@ class TrovellaWindow : public ::testing::Test {
   }
 
   void start_trovella() {
-    trovella_ = testing::start_trovella(trovella_program(), display_, dir_ / "home", backend_dir_,
+    trovella_ = testing::start_trovella(TROVELLA_SHELL_EXE, display_, dir_ / "home", backend_dir_,
                                         dir_ / "trovella");
   }
 
@@ -108,7 +100,7 @@ TEST_F(TrovellaWindow, ASecondStartRaisesTheRunningWindowAndEnds) {
   testing::XWindow other = display_.show_other_window(1600, 1000);
   ASSERT_EQ(display_.focused_window(), other);
 
-  auto second = testing::start_trovella(trovella_program(), display_, dir_ / "home", backend_dir_,
+  auto second = testing::start_trovella(TROVELLA_SHELL_EXE, display_, dir_ / "home", backend_dir_,
                                         dir_ / "second");
   EXPECT_EQ(second->wait(20s), 0) << second->err();
   EXPECT_TRUE(testing::wait_until([&] {

@@ -47,8 +47,7 @@ bool port_is_free(std::uint16_t port) {
 }
 
 // Brings the namespace's loopback up, then becomes the program. Others than
-// root need a user namespace for it, which cannot be had inside a chroot
-// (the package test's).
+// root need a user namespace for it, which cannot be had inside a chroot.
 std::vector<std::string> own_network_command() {
   std::vector<std::string> command{"/usr/bin/unshare", "--net"};
   if (::geteuid() != 0) command.push_back("--map-root-user");
