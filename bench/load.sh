@@ -2,8 +2,8 @@
 # The backend under load: 200 keep-alive clients ask for the cached movie
 # list (a sample library of about 2,000 movies) for 15 s, while new
 # connections ask for GET /api/health every 50 ms (build-release/bench/
-# list_load). Then the cost of looking up who owns a new connection's peer
-# (peer_owner_cost).
+# list_load); on Linux each of those is looked up as it is accepted. Then the
+# cost of that lookup of who owns a new connection's peer (peer_owner_cost).
 #
 #   bench/load.sh [--clients N] [--seconds N] [--movies N]
 #

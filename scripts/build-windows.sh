@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the backend for Windows with MinGW-w64 into build-windows/
 # (backend.exe and, unless TROVELLA_BUILD_TESTS=OFF, its tests). Extra
-# arguments name the targets to build; none builds everything.
+# arguments name the targets to build; none builds everything. It runs
+# scripts/setup.sh first, which installs what is missing.
 #
 # Everything comes from Debian: zlib from libz-mingw-w64-dev, GoogleTest from
 # /usr/src/googletest, Boost's and xxHash's headers from /usr/include, and fmt, spdlog and
@@ -16,6 +17,7 @@ DEPS="$BUILD/deps"
 PREFIX="$DEPS/prefix"
 TOOLCHAIN="$ROOT/cmake/mingw-w64.cmake"
 JOBS="${TROVELLA_JOBS:-$(nproc)}"
+"$ROOT/scripts/setup.sh"
 
 # apt-get with its sources, package lists and downloads in $DEPS/apt only.
 private_apt() {
@@ -29,27 +31,15 @@ private_apt() {
     "$@"
 }
 
-# deb-src twins of the machine's "deb" entries, in both of apt's formats.
-write_source_entries() {
-  local apt="$DEPS/apt" list parts file
-  rm -rf "$apt/sources.list.d"
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
-  : >"$apt/sources.list"
-  for file in "$list" "$parts"*.list; do
-    [[ -f "$file" ]] && sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$file" >>"$apt/sources.list"
-  done
-  for file in "$parts"*.sources; do
-    [[ -f "$file" ]] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$file" >"$apt/sources.list.d/$(basename "$file")"
-  done
-}
+source "$ROOT/scripts/machine-apt-sources.sh"
 
 fetch_sources() {
   local source_dir="$DEPS/src"
   if [[ ! -f "$source_dir/.fetched" ]]; then
     echo "build-windows: fetching the Debian sources of fmt, spdlog and pugixml"
-    write_source_entries
+    # deb-src twins of the machine's "deb" entries.
+    write_machine_apt_sources deb-src "$DEPS/apt"
+    mkdir -p "$DEPS/apt/lists/partial" "$DEPS/apt/cache/archives/partial"
     # A source that offers no deb-src index fails here; the others serve.
     private_apt update >/dev/null || true
     rm -rf "$source_dir" && mkdir -p "$source_dir"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts the Trovella demo: sample Radarr, Sonarr and Plex servers over a
 # sample library whose video files lie under build/demo/media, and Trovella's
-# window with a backend of its own in build/demo, whose config.json (pointing
-# at the sample servers, with the servers' paths mapped to those files) and
-# app.log live there. Without a display, or on another port than 7842, the
-# backend runs alone. The user's own settings are never read or written.
+# window with a backend of its own in build/demo, whose settings folder
+# (config.json, pointing at the sample servers with the servers' paths mapped
+# to those files, app.log and the secret key) is build/demo/config-home/
+# trovella. Without a display, or on another port than 7842, the backend runs
+# alone. The user's own settings are never read or written.
 #
 #   scripts/demo.sh [--port N] [sample-servers options, e.g. --movies 20000]
 set -euo pipefail
@@ -28,7 +29,11 @@ rm -rf "$DEMO/media"
 mkdir -p "$DEMO"
 cp "$BUILD/backend/backend" "$DEMO/backend"
 
-"$BUILD/tools/sample-servers" --files "$DEMO/media" --backend-config "$DEMO/config.json" \
+# A settings folder of its own: XDG_CONFIG_HOME, which Trovella's window
+# names to its backend, and --data-dir for the backend alone.
+export XDG_CONFIG_HOME="$DEMO/config-home"
+SETTINGS="$XDG_CONFIG_HOME/trovella"
+"$BUILD/tools/sample-servers" --files "$DEMO/media" --backend-config "$SETTINGS/config.json" \
   --destination "$DEMO/drive" "${SAMPLE_ARGS[@]}" >"$DEMO/sample-servers.out" 2>&1 &
 SAMPLES=$!
 trap 'kill "$SAMPLES" 2>/dev/null; wait "$SAMPLES" 2>/dev/null || true' EXIT
@@ -41,8 +46,6 @@ until grep -q '^Ready$' "$DEMO/sample-servers.out"; do
 done
 grep -v '^Ready$' "$DEMO/sample-servers.out"
 
-# A key of its own for the secrets the demo settings get when saved.
-export XDG_CONFIG_HOME="$DEMO/config-home"
 # With a display, Trovella's window, which writes its backend into the demo's
 # folder; its port is always 7842.
 if [[ (-n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}") && "$PORT" == 7842 ]]; then
@@ -52,4 +55,4 @@ if [[ (-n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}") && "$PORT" == 7842 ]]; th
   exit
 fi
 echo "Trovella demo is at http://127.0.0.1:$PORT (Ctrl-C stops it)"
-"$DEMO/backend" --port "$PORT"
+"$DEMO/backend" --port "$PORT" --data-dir "$SETTINGS"

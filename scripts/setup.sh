@@ -30,6 +30,8 @@ PACKAGES=(
   # (dpkg-shlibdeps, file), and the checks of the package, its desktop entry
   # and its AppStream metadata
   librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream
+  # the package test installs it into a clean Debian root of its own
+  debootstrap
   # the copy benchmark compares with rsync
   rsync
   # the copy tests resume copies on FAT32 and exFAT images, mounted through

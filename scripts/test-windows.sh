@@ -7,7 +7,7 @@
 # from here, that a Linux program is refused and that Ctrl+C (SIGINT, which
 # Wine turns into the console's event) stops backend.exe cleanly; the
 # shell's tests with Trovella.exe; and the installer
-# (scripts/package-windows.sh) installed and uninstalled silently. Arguments
+# (scripts/package-windows.sh) installed, checked and uninstalled silently. Arguments
 # go to the test programs (--gtest_filter=...).
 #
 # One wineserver serves the whole run (-p: it stays between programs), with
@@ -28,7 +28,9 @@ export WINEPREFIX="$BUILD/wine"
 export TMPDIR="$BUILD/wine-tmp"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu builder: the installer's shortcuts would become entries in this
+# machine's own menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 TEMP_FOLDER="$BUILD/wine-temp/Tëmp Ünïcödé 日本"
 mkdir -p "$TMPDIR" "$TEMP_FOLDER" "$WINEPREFIX"
 
@@ -105,41 +107,75 @@ refused_and_stopped || failed=1
 echo "test-windows: shell_tests.exe under Wine"
 timeout -k 10 "$TEST_TIME_LIMIT" "$WINE" "$BUILD/shell/shell_tests.exe" --gtest_brief=1 "$@" || failed=1
 
-# The installer, silently: the program and the Start-menu entry where a
-# per-user install puts them, then the uninstaller takes them away again.
+# The installer, silently: the program, the Start-menu entry and the entry in
+# the installed programs (with its size) where a per-user install puts them,
+# the copyright in the version information, a desktop shortcut only when
+# asked for; then the uninstaller takes them away, keeping the settings
+# unless asked to remove them.
 test_installer() {
-  local version setup user_dir programs shortcut key
+  local version setup user_dir programs settings shortcut desktop_link key copyright size kib
   setup=$(ls "$BUILD"/package/Trovella-Setup-*.exe)
   version=$(basename "$setup" .exe) && version=${version#Trovella-Setup-}
   user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
   programs="$user_dir/AppData/Local/Programs/Trovella"
+  settings="$user_dir/AppData/Roaming/Trovella"
   shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Trovella.lnk"
+  desktop_link="$user_dir/Desktop/Trovella.lnk"
   key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trovella'
+  copyright=$(sed -nE '0,/^Copyright: /s/^Copyright: (.*)/Copyright (C) \1/p' "$ROOT/packaging/copyright")
   check() { "$@" || { echo "test-windows: installer: failed: ${*: -1}" >&2; return 1; }; }
+  # Wine links the desktop to the home folder: a folder of the prefix's own
+  # keeps the shortcut inside the prefix.
+  if [[ -L "$user_dir/Desktop" ]]; then rm "$user_dir/Desktop" && mkdir "$user_dir/Desktop"; fi
+  installed_value() { "$WINE" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { print $3 }'; }
+  # The version information keeps its names and values in UTF-16.
+  names_copyright() { strings -a -el "$1" | grep -A1 -x LegalCopyright | grep -Fx "$copyright" >/dev/null; }
+  uninstall() {
+    "$WINE" "$programs/Uninstall.exe" /S "$@" || { echo "test-windows: the uninstaller failed" >&2; return 1; }
+    # It runs on from a copy of itself; its work shows in the files.
+    for _ in $(seq 100); do
+      [[ ! -e "$programs" && ! -e "$shortcut" && ! -e "$desktop_link" ]] && break
+      sleep 0.2
+    done
+    check test ! -e "$programs" || return 1
+    check test ! -e "$shortcut" || return 1
+    check test ! -e "$desktop_link" || return 1
+    if "$WINE" reg query "$key" >/dev/null 2>&1; then
+      echo "test-windows: installer: the entry in the installed programs stays" >&2
+      return 1
+    fi
+  }
 
   "$WINE" "$setup" /S || { echo "test-windows: the installer failed" >&2; return 1; }
   check cmp -s "$programs/Trovella.exe" "$BUILD/package/stage/Trovella.exe" || return 1
   check test -f "$programs/Uninstall.exe" || return 1
   check test -f "$shortcut" || return 1
+  check test ! -e "$desktop_link" || return 1
   # The link keeps the target's path in ANSI and in UTF-16 forms.
   { strings -a "$shortcut"; strings -a -el "$shortcut"; } | grep -F 'Programs\Trovella\Trovella.exe' >/dev/null ||
     { echo "test-windows: installer: the shortcut does not start Trovella.exe" >&2; return 1; }
-  "$WINE" reg query "$key" /v DisplayVersion 2>/dev/null | grep -F "$version" >/dev/null ||
+  [[ "$(installed_value DisplayVersion)" == "$version" ]] ||
     { echo "test-windows: installer: no entry in the installed programs" >&2; return 1; }
+  size=$(($(stat -c %s "$programs/Trovella.exe") + $(stat -c %s "$programs/Uninstall.exe")))
+  kib=$((16#$(installed_value EstimatedSize | sed 's/^0x//')))
+  # In KiB, rounded down file by file.
+  ((kib >= size / 1024 - 2 && kib <= size / 1024)) ||
+    { echo "test-windows: installer: installed size $kib KiB for $size bytes" >&2; return 1; }
+  check names_copyright "$programs/Trovella.exe" || return 1
+  check names_copyright "$setup" || return 1
 
-  # The uninstaller runs on from a copy of itself; its work shows in the files.
-  "$WINE" "$programs/Uninstall.exe" /S || { echo "test-windows: the uninstaller failed" >&2; return 1; }
-  for _ in $(seq 100); do
-    [[ ! -e "$programs" && ! -e "$shortcut" ]] && break
-    sleep 0.2
-  done
-  check test ! -e "$programs" || return 1
-  check test ! -e "$shortcut" || return 1
-  if "$WINE" reg query "$key" >/dev/null 2>&1; then
-    echo "test-windows: installer: the entry in the installed programs stays" >&2
-    return 1
-  fi
-  echo "test-windows: installed, checked and uninstalled Trovella $version"
+  mkdir -p "$settings" "$TEMP_FOLDER/trvl-backend" && echo '{}' >"$settings/config.json"
+  : >"$TEMP_FOLDER/trvl-backend/backend.exe"
+  uninstall || return 1
+  check test -f "$settings/config.json" || return 1
+  check test ! -e "$TEMP_FOLDER/trvl-backend" || return 1
+
+  "$WINE" "$setup" /S /DESKTOPSHORTCUT || { echo "test-windows: the installer failed" >&2; return 1; }
+  check test -f "$desktop_link" || return 1
+  uninstall /REMOVESETTINGS || return 1
+  check test ! -e "$settings" || return 1
+  echo "test-windows: installed, checked and uninstalled Trovella $version ($kib KiB), with and without" \
+    "a desktop shortcut, keeping the settings and removing them"
 }
 echo "test-windows: the installer and the portable zip"
 if "$ROOT/scripts/package-windows.sh"; then

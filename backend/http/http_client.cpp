@@ -104,6 +104,116 @@ asio::awaitable<std::vector<tcp::endpoint>> resolve(asio::any_io_executor execut
   throw ClientError(fmt::format("Failed {} {}: {}", doing, url, ec.message()));
 }
 
+ClientError decode_failure(std::string_view url, const std::exception& e) {
+  return ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
+}
+
+// A failure's own text, for the log.
+std::string text_of(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+using AnswerParser = bhttp::response_parser<bhttp::buffer_body>;
+
+// Where the body of one answer goes: kept whole, or handed as it arrives to
+// the caller's reader, here or on the reader's strand (OffloadedReader). The
+// reader's failure is kept here and nowhere else; once it has one, the rest
+// of the answer is of no use.
+//
+// For a reader the body passes through a piece at a time: neither it nor its
+// compressed form is held whole. Kept whole, it is inflated at the end in one
+// go, into room of the size the gzip trailer states: growing a large text
+// step by step touches fresh memory again and again.
+class BodySink {
+ public:
+  BodySink(BodyReader* reader, std::unique_ptr<GzipInflater> inflater, std::string_view url,
+           const asio::any_io_executor& loop, const std::optional<asio::any_io_executor>& reader_work)
+      : reader_(reader), inflater_(std::move(inflater)), url_(url) {
+    if (reader_ && reader_work) offloaded_.emplace(*reader_, loop, *reader_work);
+  }
+
+  bool reader_failed() const { return reader_failure_ || (offloaded_ && offloaded_->failed()); }
+
+  // The next piece of the body as it came. Throws ClientError when it cannot
+  // be inflated.
+  asio::awaitable<void> take(std::string_view received) {
+    if (!reader_) {
+      body_.append(received);
+      co_return;
+    }
+    try {
+      if (inflater_) inflater_->write(received, [this](std::string_view piece) { deliver(piece); });
+      else deliver(received);
+    } catch (const std::exception& e) {
+      if (reader_failure_) co_return;
+      throw decode_failure(url_, e);
+    }
+    if (offloaded_) co_await offloaded_->room();
+  }
+
+  // The body has come to its end. Throws ClientError when it cannot be
+  // inflated.
+  void end() {
+    if (!inflater_) return;
+    try {
+      if (reader_) inflater_->finish();
+      else body_ = gunzip(body_);
+    } catch (const std::exception& e) {
+      throw decode_failure(url_, e);
+    }
+  }
+
+  // Waits for the pieces still on their way to the reader, which refer to it
+  // (on every path that leaves the answer unread); the reader's failure, if
+  // it has one.
+  asio::awaitable<std::exception_ptr> settle() {
+    if (offloaded_ && !reader_failure_) {
+      co_await offloaded_->drain();
+      reader_failure_ = offloaded_->failure();
+    }
+    co_return reader_failure_;
+  }
+
+  // The body kept whole; empty when a reader took it.
+  std::string take_body() { return std::move(body_); }
+
+  // Tells the reader the body is complete; its failure, if it has one.
+  asio::awaitable<std::exception_ptr> finish_reader() {
+    if (!reader_) co_return nullptr;
+    try {
+      if (offloaded_) co_await offloaded_->finish();
+      else reader_->finish();
+    } catch (...) {
+      reader_failure_ = std::current_exception();
+    }
+    co_return reader_failure_;
+  }
+
+ private:
+  void deliver(std::string_view piece) {
+    if (offloaded_) return offloaded_->write(piece);
+    try {
+      reader_->write(piece);
+    } catch (...) {
+      reader_failure_ = std::current_exception();
+      throw;
+    }
+  }
+
+  BodyReader* reader_;
+  std::unique_ptr<GzipInflater> inflater_;
+  std::string_view url_;
+  std::optional<OffloadedReader> offloaded_;
+  std::exception_ptr reader_failure_;
+  std::string body_;
+};
+
 }  // namespace
 
 struct HttpClient::Connection {
@@ -132,6 +242,31 @@ struct HttpClient::Connection {
     boost::system::error_code ignored;
     socket.non_blocking(false, ignored);
     return ec == asio::error::would_block;
+  }
+
+  // Reads what comes next of the answer into `parser`. Throws ClientError.
+  asio::awaitable<void> read_some(AnswerParser& parser, std::chrono::milliseconds timeout,
+                                  const std::string& url) {
+    stream.expires_after(timeout);
+    auto [read_error, read] = co_await bhttp::async_read_some(stream, buffer, parser, kNoThrow);
+    if (read_error && read_error != bhttp::error::need_buffer)
+      fail(read_error, "reading the answer from", url);
+  }
+
+  // Reads the body into `sink`, to its end or until the sink's reader fails.
+  // Throws ClientError.
+  asio::awaitable<void> read_body(AnswerParser& parser, BodySink& sink,
+                                  std::chrono::milliseconds timeout, const std::string& url) {
+    std::vector<char> piece(64 * 1024);
+    auto& body = parser.get().body();
+    while (!parser.is_done() && !sink.reader_failed()) {
+      body.data = piece.data();
+      body.size = piece.size();
+      co_await read_some(parser, timeout, url);
+      std::string_view received(piece.data(), piece.size() - body.size);
+      if (!received.empty()) co_await sink.take(received);
+    }
+    if (!sink.reader_failed()) sink.end();
   }
 
   beast::tcp_stream stream;
@@ -197,121 +332,62 @@ asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect() {
   co_return connection;
 }
 
-asio::awaitable<ClientResponse> HttpClient::send(const std::string& target, BodyReader* reader,
-                                                 std::exception_ptr& reader_failure) {
+asio::awaitable<HttpClient::Outcome> HttpClient::send(const std::string& target, BodyReader* reader) {
   std::string url = origin_ + target;
+  Outcome outcome;
   // The connection is this request's until the answer is read out; it goes
   // back to idle_ only when the server keeps it, and is closed on every other
   // path.
   std::unique_ptr<Connection> connection = std::move(idle_);
-  if (!connection || !connection->still_usable()) connection = co_await connect();
-
-  bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
-  request.set(bhttp::field::host, host_header_);
-  request.set(bhttp::field::user_agent, kUserAgent);
-  request.set(bhttp::field::accept, "*/*");
-  request.set(bhttp::field::accept_encoding, "gzip");
-  for (const auto& [name, value] : headers_) request.set(name, value);
-
-  beast::tcp_stream& stream = connection->stream;
-  stream.expires_after(timeouts_.write);
-  auto [write_error, written] = co_await bhttp::async_write(stream, request, kNoThrow);
-  if (write_error) fail(write_error, "sending the request to", url);
-
-  bhttp::response_parser<bhttp::buffer_body> parser;
-  parser.body_limit(boost::none);
-  auto read_some = [&]() -> asio::awaitable<void> {
-    stream.expires_after(timeouts_.read);
-    auto [read_error, read] =
-        co_await bhttp::async_read_some(stream, connection->buffer, parser, kNoThrow);
-    if (read_error && read_error != bhttp::error::need_buffer)
-      fail(read_error, "reading the answer from", url);
-  };
-  while (!parser.is_header_done()) co_await read_some();
-
-  auto& message = parser.get();
-  std::string_view reason = message.reason();
-  if (reason.empty()) reason = bhttp::obsolete_reason(message.result());
-  ClientResponse response{message.result_int(), std::string(reason), url,
-                          std::string(message[bhttp::field::content_type]), {}};
-  std::unique_ptr<GzipInflater> inflater = decoder_for(message[bhttp::field::content_encoding], url);
-  if (response.status < 200 || response.status > 299) reader = nullptr;
-
-  // For a reader the body passes through a piece at a time: neither it nor
-  // its compressed form is held whole. Kept whole, it is inflated at the end
-  // in one go, into room of the size the gzip trailer states: growing a large
-  // text step by step touches fresh memory again and again.
-  std::optional<OffloadedReader> offloaded;
-  if (reader && reader_work_) offloaded.emplace(*reader, executor_, *reader_work_);
-  auto deliver = [&](std::string_view piece) {
-    if (offloaded) return offloaded->write(piece);
-    try {
-      reader->write(piece);
-    } catch (...) {
-      reader_failure = std::current_exception();
-      throw;
-    }
-  };
-  auto read_body = [&]() -> asio::awaitable<void> {
-    std::vector<char> piece(64 * 1024);
-    while (!parser.is_done()) {
-      message.body().data = piece.data();
-      message.body().size = piece.size();
-      co_await read_some();
-      std::string_view received(piece.data(), piece.size() - message.body().size);
-      if (received.empty()) continue;
-      if (!reader) {
-        response.body.append(received);
-        continue;
-      }
-      try {
-        if (inflater) inflater->write(received, deliver);
-        else deliver(received);
-      } catch (const std::exception& e) {
-        if (reader_failure) co_return;
-        throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
-      }
-      if (offloaded) {
-        co_await offloaded->room();
-        if (offloaded->failed()) co_return;
-      }
-    }
-    if (inflater) {
-      try {
-        if (reader) inflater->finish();
-        else response.body = gunzip(response.body);
-      } catch (const std::exception& e) {
-        throw ClientError(fmt::format("Cannot decode the gzip answer from {}: {}", url, e.what()));
-      }
-    }
-  };
-  // The reader's pieces still on their way refer to it: they are waited for
-  // on every path. What the reader met first wins over a later failure to
-  // read, as it does when the reader runs here.
-  std::exception_ptr read_failure;
+  std::optional<BodySink> sink;
+  bool keep_alive = false;
   try {
-    co_await read_body();
-  } catch (...) {
-    read_failure = std::current_exception();
-  }
-  stream.expires_never();
-  if (offloaded && (read_failure || offloaded->failed())) {
-    co_await offloaded->drain();
-    reader_failure = offloaded->failure();
-  }
-  if (reader_failure) co_return response;  // the connection is closed: the answer was not read out
-  if (read_failure) std::rethrow_exception(read_failure);
+    if (!connection || !connection->still_usable()) connection = co_await connect();
+    bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
+    request.set(bhttp::field::host, host_header_);
+    request.set(bhttp::field::user_agent, kUserAgent);
+    request.set(bhttp::field::accept, "*/*");
+    request.set(bhttp::field::accept_encoding, "gzip");
+    for (const auto& [name, value] : headers_) request.set(name, value);
+    connection->stream.expires_after(timeouts_.write);
+    auto [write_error, written] = co_await bhttp::async_write(connection->stream, request, kNoThrow);
+    if (write_error) fail(write_error, "sending the request to", url);
 
-  if (message.keep_alive()) idle_ = std::move(connection);
-  if (reader) {
-    try {
-      if (offloaded) co_await offloaded->finish();
-      else reader->finish();
-    } catch (...) {
-      reader_failure = std::current_exception();
+    AnswerParser parser;
+    parser.body_limit(boost::none);
+    while (!parser.is_header_done()) co_await connection->read_some(parser, timeouts_.read, url);
+    auto& message = parser.get();
+    std::string_view reason = message.reason();
+    if (reason.empty()) reason = bhttp::obsolete_reason(message.result());
+    outcome.answer = ClientResponse{message.result_int(), std::string(reason), url,
+                                    std::string(message[bhttp::field::content_type]), {}};
+    bool success = outcome.answer->status >= 200 && outcome.answer->status <= 299;
+    sink.emplace(success ? reader : nullptr, decoder_for(message[bhttp::field::content_encoding], url),
+                 url, executor_, reader_work_);
+    keep_alive = message.keep_alive();
+    co_await connection->read_body(parser, *sink, timeouts_.read, url);
+  } catch (...) {
+    outcome.failure = std::current_exception();
+  }
+  if (connection) connection->stream.expires_never();
+  // On a path that gives up, the reader's pieces still on their way are
+  // waited for (they refer to it), and what the reader met first wins over a
+  // later failure to read. The connection is then closed: the answer was not
+  // read out.
+  if (sink && (outcome.failure || sink->reader_failed())) {
+    if (std::exception_ptr reader_failure = co_await sink->settle()) {
+      outcome.failure = reader_failure;
+      co_return outcome;
     }
   }
-  co_return response;
+  if (outcome.failure) {
+    outcome.answer.reset();
+    co_return outcome;
+  }
+  if (keep_alive) idle_ = std::move(connection);
+  outcome.answer->body = sink->take_body();
+  outcome.failure = co_await sink->finish_reader();
+  co_return outcome;
 }
 
 asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams query,
@@ -325,19 +401,16 @@ asio::awaitable<ClientResponse> HttpClient::get(std::string path, QueryParams qu
   } done{busy_};
 
   std::string request_target = target(path, query);
-  std::string url = origin_ + request_target;
-  std::exception_ptr reader_failure;
-  try {
-    ClientResponse response = co_await send(request_target, reader, reader_failure);
-    client_log()->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", url, response.status,
-                       response.reason);
-    if (reader_failure) std::rethrow_exception(reader_failure);
-    co_return response;
-  } catch (const ClientError& e) {
-    if (reader_failure) throw;  // the reader's own, after the line above
-    client_log()->info("HTTP Request: GET {} failed: {}", url, e.what());
-    throw;
+  Outcome outcome = co_await send(request_target, reader);
+  if (outcome.answer) {
+    client_log()->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", outcome.answer->url,
+                       outcome.answer->status, outcome.answer->reason);
+  } else {
+    client_log()->info("HTTP Request: GET {} failed: {}", origin_ + request_target,
+                       text_of(outcome.failure));
   }
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  co_return std::move(*outcome.answer);
 }
 
 asio::awaitable<void> HttpClient::close() {

@@ -79,12 +79,18 @@ class HttpClient {
 
  private:
   struct Connection;
+  // How a request ended: with its answer, which the reader may still have
+  // refused (`failure` is then the reader's), or without one, on the
+  // client's failure.
+  struct Outcome {
+    std::optional<ClientResponse> answer;
+    std::exception_ptr failure;  // what get() throws
+  };
   // The request's path and query below the base path, encoded.
   std::string target(std::string_view path, const QueryParams& query) const;
   boost::asio::awaitable<std::unique_ptr<Connection>> connect();
-  // A failure of `reader` is left in `reader_failure`.
-  boost::asio::awaitable<ClientResponse> send(const std::string& target, BodyReader* reader,
-                                              std::exception_ptr& reader_failure);
+  // Sends the request and reads its answer; never throws.
+  boost::asio::awaitable<Outcome> send(const std::string& target, BodyReader* reader);
 
   boost::asio::any_io_executor executor_;
   std::optional<boost::asio::any_io_executor> reader_work_;

@@ -49,10 +49,25 @@ constexpr std::chrono::seconds kReleaseMemoryAfter{2};
 // Idle connections closed at once when descriptors run out: room for the new
 // client and for what its request opens.
 constexpr std::size_t kReclaimedConnections = 8;
+constexpr std::chrono::seconds kRefusalLogInterval{1};
 
 std::shared_ptr<spdlog::logger> server_log() {
   static auto logger = log::get("http_server");
   return logger;
+}
+
+// The backend's own log, where failures go that nobody handled: app.log is
+// what people send with a report.
+std::shared_ptr<spdlog::logger> main_log() {
+  static auto logger = log::get("main");
+  return logger;
+}
+
+// The path a request asked for, without its query, which may carry what the
+// log should not keep.
+std::string_view request_path(const Request& request) {
+  std::string_view target = request.target();
+  return target.substr(0, target.find('?'));
 }
 
 bool out_of_descriptors(const boost::system::error_code& ec) {
@@ -73,14 +88,12 @@ Response answer_failure(std::exception_ptr failure, const Request& request) {
   } catch (const HttpError& e) {
     return detail_response(e.status(), e.what());
   } catch (const std::exception& e) {
-    fmt::print(stderr, "Exception in request {} {}: {}: {}\n",
-               std::string_view(request.method_string()), std::string_view(request.target()),
-               boost::core::demangle(typeid(e).name()), e.what());
+    main_log()->error("Exception in request {} {}: {}: {}", std::string_view(request.method_string()),
+                      request_path(request), boost::core::demangle(typeid(e).name()), e.what());
   } catch (...) {
-    fmt::print(stderr, "Exception in request {} {}: unknown failure\n",
-               std::string_view(request.method_string()), std::string_view(request.target()));
+    main_log()->error("Exception in request {} {}: unknown failure",
+                      std::string_view(request.method_string()), request_path(request));
   }
-  std::fflush(stderr);
   return text_response(Status::internal_server_error, "Internal Server Error",
                        "text/plain; charset=utf-8");
 }
@@ -94,7 +107,8 @@ Server::Server(asio::io_context& loop, asio::thread_pool& pool, Router router, s
       router_(std::move(router)),
       app_(app),
       options_(options),
-      release_timer_(loop) {}
+      release_timer_(loop),
+      last_refusal_logged_(std::chrono::steady_clock::now() - kRefusalLogInterval) {}
 
 std::uint16_t Server::listen(std::uint16_t port) {
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -130,7 +144,15 @@ asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     }
     if (!ec) {
-      start_session(std::move(socket));
+      // Where the system names the peer's owner at once, a stranger's
+      // connection is closed before anything is read from it: it holds no
+      // descriptor of ours while its program waits.
+      if (platform::kPeerOwnerKnownAtAccept && from_another_user(socket)) {
+        boost::system::error_code ignored;
+        socket.set_option(asio::socket_base::linger(true, 0), ignored);  // reset, not a wait in TIME_WAIT
+        continue;
+      }
+      start_session(std::move(socket), platform::kPeerOwnerKnownAtAccept);
       continue;
     }
     if (out_of_descriptors(ec) && close_idle_connections(kReclaimedConnections) > 0) continue;
@@ -141,13 +163,13 @@ asio::awaitable<void> Server::accept(tcp::acceptor& acceptor) {
   }
 }
 
-void Server::start_session(tcp::socket socket) {
-  asio::co_spawn(loop_, session(std::move(socket)), [](std::exception_ptr failure) {
+void Server::start_session(tcp::socket socket, bool owner_known) {
+  asio::co_spawn(loop_, session(std::move(socket), owner_known), [](std::exception_ptr failure) {
     if (!failure) return;
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-      fmt::print(stderr, "Connection failed: {}\n", e.what());
+      main_log()->error("Connection failed: {}", e.what());
     }
   });
 }
@@ -167,9 +189,27 @@ bool Server::from_another_user(const tcp::socket& socket) {
       owner.description = fmt::format("unknown: {}", e.what());
     }
   }
-  if (!owner.current_user)
-    server_log()->warn("Refused a connection from a program of another user ({})", owner.description);
+  if (!owner.current_user) log_refusal(owner.description);
   return !owner.current_user;
+}
+
+void Server::log_refusal(const std::string& owner) {
+  // At most a line a second: a program that opens connection after
+  // connection must not fill the disk with the log.
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_refusal_logged_ < kRefusalLogInterval) {
+    ++refusals_not_logged_;
+    return;
+  }
+  if (refusals_not_logged_ > 0) {
+    server_log()->warn("Refused a connection from a program of another user ({}), and {} more since "
+                       "the last such line",
+                       owner, refusals_not_logged_);
+  } else {
+    server_log()->warn("Refused a connection from a program of another user ({})", owner);
+  }
+  last_refusal_logged_ = now;
+  refusals_not_logged_ = 0;
 }
 
 std::size_t Server::close_idle_connections(std::size_t count) {
@@ -191,19 +231,28 @@ std::size_t Server::close_idle_connections(std::size_t count) {
   return closed;
 }
 
-asio::awaitable<void> Server::session(tcp::socket socket) {
+asio::awaitable<void> Server::session(tcp::socket socket, bool owner_known) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
-  // Whose program this is, asked once its first request has come rather than
-  // as it connects: Wine keeps a client's socket in its own server process
-  // until the client first uses it, and names no owner for it before.
+  // Where the owner of the peer was not known at accept, it is asked once
+  // the first request has come: Wine keeps a client's socket in its own
+  // server process until the client first uses it, and names no owner for it
+  // before.
   std::optional<bool> refused;
+  if (owner_known) refused = false;
   for (bool kept_alive = false;; kept_alive = true) {
     bhttp::request_parser<bhttp::string_body> parser;
     parser.body_limit(options_.body_limit);
-    stream.expires_after(kIdleTimeout);
     auto waiting = waiting_.insert(waiting_.end(), {&stream, &parser, &buffer, kept_alive});
-    auto [read_error, read_size] = co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
+    // A new connection was opened to send a request: its head comes soon or
+    // not at all, and the descriptor is not held for it longer. One kept
+    // alive after an answer may wait longer for the next.
+    stream.expires_after(kept_alive ? kIdleTimeout : options_.head_timeout);
+    auto [read_error, read_size] = co_await bhttp::async_read_header(stream, buffer, parser, kNoThrow);
+    if (!read_error && !parser.is_done()) {
+      stream.expires_after(kIdleTimeout);
+      std::tie(read_error, read_size) = co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
+    }
     waiting_.erase(waiting);
     if (read_error) {
       if (read_error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
@@ -220,31 +269,42 @@ asio::awaitable<void> Server::session(tcp::socket socket) {
     }
     Request request = parser.release();
     stream.expires_never();
-    begin_request();
-    struct RequestDone {
-      Server& server;
-      ~RequestDone() { server.end_request(); }
-    } request_done{*this};
-    // Another user's program learns nothing, whatever it asks.
-    std::optional<Response> response;
     if (!refused) refused = from_another_user(stream.socket());
-    if (*refused) response = detail_response(Status::forbidden, "Forbidden");
-    else response = co_await answer(request, stream.socket());
-    log_access(stream.socket(), request, response ? response->result_int() : 200);
-    if (!response) break;  // streamed; the connection is not reused
-    if (response->result() != Status::internal_server_error) policy_->decorate(request, *response);
-    response->keep_alive(request.keep_alive() && !*refused);
-    // The answer to a HEAD is the header of the GET's (its Content-Length
-    // included): a body would be read as the next answer on the connection.
-    if (request.method() == Verb::head) response->body() = {};
-    stream.expires_after(kWriteTimeout);
-    bhttp::response_serializer<AnswerBody> serializer(*response);
-    serializer.limit(kWriteSlice);
-    auto [write_error, written] = co_await bhttp::async_write(stream, serializer, kNoThrow);
-    if (write_error || !response->keep_alive()) break;
+    bool go_on = false;
+    try {
+      go_on = co_await serve(stream, request, *refused);
+    } catch (const std::exception& e) {
+      main_log()->error("Connection failed in request {} {}: {}",
+                        std::string_view(request.method_string()), request_path(request), e.what());
+    }
+    if (!go_on) break;
   }
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+asio::awaitable<bool> Server::serve(beast::tcp_stream& stream, const Request& request, bool refused) {
+  begin_request();
+  struct RequestDone {
+    Server& server;
+    ~RequestDone() { server.end_request(); }
+  } request_done{*this};
+  // Another user's program learns nothing, whatever it asks.
+  std::optional<Response> response;
+  if (refused) response = detail_response(Status::forbidden, "Forbidden");
+  else response = co_await answer(request, stream.socket());
+  log_access(stream.socket(), request, response ? response->result_int() : 200);
+  if (!response) co_return false;  // streamed; the connection is not reused
+  if (response->result() != Status::internal_server_error) policy_->decorate(request, *response);
+  response->keep_alive(request.keep_alive() && !refused);
+  // The answer to a HEAD is the header of the GET's (its Content-Length
+  // included): a body would be read as the next answer on the connection.
+  if (request.method() == Verb::head) response->body() = {};
+  stream.expires_after(kWriteTimeout);
+  bhttp::response_serializer<AnswerBody> serializer(*response);
+  serializer.limit(kWriteSlice);
+  auto [write_error, written] = co_await bhttp::async_write(stream, serializer, kNoThrow);
+  co_return !write_error && response->keep_alive();
 }
 
 asio::awaitable<std::optional<Response>> Server::answer(const Request& request,

@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <grp.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include "testing/other_user.hpp"
+
 #include <unistd.h>
 #endif
 
@@ -134,11 +132,12 @@ TEST_F(ServerTest, RefusalsAndFailures) {
       {Verb::get, "/nowhere", "", 404, R"({"detail":"Not Found"})", "application/json"},
       {Verb::put, "/thing", "", 405, R"({"detail":"Method Not Allowed"})", "application/json"},
       {Verb::get, "/refuse", "", 502, R"({"detail":"Radarr unavailable: refused"})", "application/json"},
-      {Verb::get, "/fail", "", 500, "Internal Server Error", "text/plain; charset=utf-8"},
+      {Verb::get, "/fail?token=s3cret", "", 500, "Internal Server Error", "text/plain; charset=utf-8"},
       {Verb::get, "/things/x?count=abc", "", 422,
        R"({"detail":[{"type":"int_parsing","loc":["query","count"],"msg":"Input should be a valid integer, unable to parse string as an integer","input":"abc"}]})",
        "application/json"},
   };
+  testing::LogCapture log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     Request request{c.method, c.target, 11};
@@ -148,6 +147,13 @@ TEST_F(ServerTest, RefusalsAndFailures) {
     EXPECT_EQ(response[bhttp::field::content_type], c.content_type);
   }
   EXPECT_EQ(HttpTestClient(port).send(Request{Verb::put, "/thing", 11})[bhttp::field::allow], "POST");
+  // The unhandled failure alone reaches the log, with its method and path
+  // but not the query, which may carry what the log must not keep.
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(
+      "[ERROR] main: Exception in request GET /fail: std::runtime_error: broken on purpose"))
+      << lines[0];
 }
 
 // A body after the answer to a HEAD would be read as the next answer on
@@ -294,43 +300,23 @@ TEST_F(ServerTest, EchoedInputsAreUtf8AndPlainNumbers) {
 // Sends `request` to 127.0.0.1:`port` from a process running as `uid` and
 // returns what comes back until the server closes the connection.
 std::string exchange_as_user(uid_t uid, std::uint16_t port, const std::string& request) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return "no pipe";
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{10, 0};
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
-    if (::write(socket, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(1);
+  testing::OtherUserProcess other(uid, [&](int out, int) {
+    int socket = testing::connect_to_loopback(port, 10);
+    if (socket < 0 || ::write(socket, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+      return;
     char buffer[4096];
     for (ssize_t n; (n = ::read(socket, buffer, sizeof buffer)) > 0;)
-      if (::write(pipe_ends[1], buffer, static_cast<std::size_t>(n)) != n) ::_exit(1);
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  std::string received;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_ends[0]);
-  ::waitpid(child, nullptr, 0);
-  return received;
+      if (::write(out, buffer, static_cast<std::size_t>(n)) != n) return;
+  });
+  return other.read_until();
 }
 
 TEST_F(ServerTest, ProgramsOfOtherUsersAreRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
   testing::LogCapture log;
   std::string request = "GET /things/secret HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  std::string answer = exchange_as_user(65534, port, request);
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 Forbidden\r\n")) << answer;
-  EXPECT_TRUE(answer.ends_with(R"({"detail":"Forbidden"})")) << answer;
-  EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+  // Linux names the owner at accept: the connection is closed unread.
+  EXPECT_EQ(exchange_as_user(testing::kOtherUser, port, request), "");
 
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -411,10 +397,39 @@ TEST_F(ServerTest, StreamNoticesClientGoingAway) {
 }
 
 TEST_F(ServerTest, FailureAfterStreamStartClosesTheConnection) {
+  testing::LogCapture log;
   std::string received = HttpTestClient(port).exchange_raw(
       "GET /stream/fail HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
   EXPECT_NE(received.find("partial\n"), std::string::npos);
   EXPECT_FALSE(received.ends_with("0\r\n\r\n")) << "an unfinished body must not look complete";
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[ERROR] main: Exception in request GET /stream/fail: "), std::string::npos)
+      << lines[0];
+}
+
+// A connection must bring its first request's head within the head time-out;
+// the rest of a request once its head has come, and the wait for the next
+// one on a connection kept alive, have the longer time-outs.
+TEST(ServerHeadTimeout, NewConnectionsWithoutAHeadAreClosed) {
+  TestBackend backend(test_routes(), {}, {}, {.head_timeout = std::chrono::milliseconds(300)});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(backend.port()) + "\r\n";
+  for (std::string sent : {"", "GET /things/a HTTP/1.1\r\n"}) {
+    SCOPED_TRACE(sent);
+    HttpTestClient client(backend.port());
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.exchange_raw(sent, std::chrono::seconds(10)), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  }
+
+  HttpTestClient slow_body(backend.port());
+  asio::write(slow_body.socket(), asio::buffer("POST /thing HTTP/1.1\r\n" + host +
+                                               "Content-Type: application/json\r\nContent-Length: 13\r\n\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  asio::write(slow_body.socket(), asio::buffer(std::string_view(R"({"name": "a"})")));
+  EXPECT_NE(slow_body.read_until(R"({"name":"a","count":0})").find("200 OK"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(slow_body.get("/things/b").result_int(), 200) << "kept alive past the head time-out";
 }
 
 }  // namespace

@@ -13,7 +13,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "testing/other_user.hpp"
+
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include <cmath>
@@ -41,9 +46,10 @@ class BackendProcess : public ::testing::Test {
     return ChildProcess(exe, args, dir / ("run" + std::to_string(++runs)));
   }
   // Each line ends with the platform's line end.
-  std::vector<std::string> log_lines() {
+  std::vector<std::string> log_lines() { return log_lines_in(exe.parent_path()); }
+  std::vector<std::string> log_lines_in(const std::filesystem::path& folder) {
     std::vector<std::string> lines;
-    std::string text = testing::read_file(exe.parent_path() / "app.log");
+    std::string text = testing::read_file(folder / "app.log");
     const std::string_view end = platform::kLineEnd;
     for (std::size_t at = 0, next; at < text.size(); at = next + end.size()) {
       next = text.find(end, at);
@@ -94,6 +100,34 @@ TEST_F(BackendProcess, ServesOnTheGivenPortAndLogsItsStart) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(backend.out().find("\"GET /api/health HTTP/1.1\" 200"), std::string::npos)
       << "access lines go to standard output, not to the log";
+}
+
+// As the desktop program starts it: the settings and the log in the user's
+// settings folder, where an earlier version's, beside the executable, move.
+TEST_F(BackendProcess, KeepsSettingsAndLogInTheFolderItIsGiven) {
+  const std::filesystem::path settings = dir / "Zoë 日本" / "settings";
+  testing::write_file(exe.parent_path() / "config.json", R"({"radarr": {"host": "nas.local", "api_key": "k"}})");
+  std::uint16_t port = testing::free_port();
+  {
+    ChildProcess earlier = start({"--port", std::to_string(port)});
+    ASSERT_TRUE(answers_health(port));
+    EXPECT_TRUE(earlier.kill());
+  }
+  ChildProcess backend = start({"--port", std::to_string(port), "--data-dir", testing::utf8(settings)});
+  ASSERT_TRUE(answers_health(port));
+  auto answer = boost::json::parse(testing::get(port, "/api/settings").body());
+  EXPECT_EQ(answer.at("radarr").at("host"), "nas.local");
+  EXPECT_EQ(answer.at("radarr").at("api_key"), "k");
+  EXPECT_FALSE(std::filesystem::exists(exe.parent_path() / "config.json"));
+  EXPECT_FALSE(std::filesystem::exists(exe.parent_path() / "app.log")) << "the earlier log went along";
+  auto lines = log_lines_in(settings);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1].ends_with("Starting Trovella backend")) << lines[1];
+  EXPECT_NE(lines[2].find("[INFO] main: Moved the settings from "), std::string::npos) << lines[2];
+
+  ASSERT_EQ(testing::post(port, "/api/settings", R"({"plex": {"host": "h"}})").result_int(), 200);
+  EXPECT_TRUE(std::filesystem::exists(settings / "config.json"));
+  EXPECT_FALSE(std::filesystem::exists(exe.parent_path() / "config.json"));
 }
 
 #ifndef _WIN32  // glibc's tunables, seen through /proc
@@ -180,6 +214,57 @@ TEST_F(BackendProcess, ServesNewClientsWhenDescriptorsRunOut) {
                                                                   std::chrono::seconds(10));
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_TRUE(answer.ends_with(R"({"status":"ok"})")) << answer;
+}
+
+// Another user's program that opens and holds more connections than the
+// backend has descriptors takes none of them: each is closed as it is
+// accepted, and the user's health check and copy go on.
+TEST_F(BackendProcess, ConnectionsOfAnotherUserHoldNoDescriptors) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  std::uint16_t port = testing::free_port();
+  ChildProcess backend = start({"--port", std::to_string(port)});
+  ASSERT_TRUE(answers_health(port));
+  constexpr int kConnections = 300;
+  rlimit tight{64, 64};
+  ASSERT_EQ(prlimit(backend.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+
+  // Says how many it opened, holds them until told, then how many of them
+  // the backend had closed.
+  testing::OtherUserProcess stranger(testing::kOtherUser, [&](int out, int in) {
+    std::vector<pollfd> connections;
+    for (int i = 0; i < kConnections; ++i) {
+      int socket = testing::connect_to_loopback(port, 10);
+      if (socket >= 0) connections.push_back({socket, POLLIN, 0});
+    }
+    std::string opened = std::to_string(connections.size()) + " opened\n";
+    if (::write(out, opened.data(), opened.size()) < 0) return;
+    char byte;
+    while (::read(in, &byte, 1) > 0) {}
+    ::poll(connections.data(), connections.size(), 0);
+    std::size_t closed = 0;
+    for (const pollfd& connection : connections) {
+      char received;
+      if ((connection.revents & (POLLIN | POLLHUP | POLLERR)) &&
+          ::recv(connection.fd, &received, 1, MSG_DONTWAIT) <= 0)
+        ++closed;
+    }
+    std::string report = std::to_string(closed) + " closed\n";
+    if (::write(out, report.data(), report.size()) < 0) return;
+  });
+  ASSERT_EQ(stranger.read_until("\n"), std::to_string(kConnections) + " opened\n");
+
+  ASSERT_TRUE(answers_health(port));
+  testing::write_file(dir / "film.mkv", std::string(1 << 20, 'f'));
+  boost::json::object item{{"id", "movie-1"}, {"label", "Film"}, {"src_path", testing::utf8(dir / "film.mkv")},
+                           {"dest_dir", testing::utf8(dir / "out")}, {"relative_path", "film.mkv"}};
+  std::string events =
+      testing::post(port, "/api/queue/start",
+                    boost::json::serialize(boost::json::object{{"items", boost::json::array{item}}}))
+          .body();
+  EXPECT_NE(events.find(R"({"type": "done", "id": "movie-1"})"), std::string::npos) << events;
+
+  stranger.close_input();
+  EXPECT_EQ(stranger.read_until("\n"), std::to_string(kConnections) + " closed\n");
 }
 #endif
 

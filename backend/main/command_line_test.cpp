@@ -1,5 +1,7 @@
 #include "main/command_line.hpp"
 
+#include "platform/utf8_paths.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,7 +12,7 @@ namespace {
 TEST(CommandLine, Forms) {
   struct Case {
     std::vector<std::string_view> args;
-    std::string outcome;  // "port N", "help" or "error"
+    std::string outcome;  // "port N" (and " in DIR"), "help" or "error"
   };
   const Case cases[] = {
       {{}, "port 7842"},
@@ -27,13 +29,20 @@ TEST(CommandLine, Forms) {
       {{"--port", "80.5"}, "error"},
       {{"--port"}, "error"},
       {{"--port", "-h"}, "error"},
+      {{"--data-dir", "/home/zoë/.config/trovella", "--port", "9004"}, "port 9004 in /home/zoë/.config/trovella"},
+      {{"--data-dir=/a b", "--data", "/c"}, "port 7842 in /c"},
+      {{"--data-dir"}, "error"},
+      {{"--data-dir="}, "error"},
+      {{"--data-dir", "--port", "1"}, "error"},
   };
   for (const Case& c : cases) {
     CommandLine parsed = parse_command_line(c.args);
     std::string outcome = std::visit(
         [](const auto& v) -> std::string {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, RunOptions>) return "port " + std::to_string(v.port);
+          if constexpr (std::is_same_v<T, RunOptions>)
+            return "port " + std::to_string(v.port) +
+                   (v.data_dir.empty() ? "" : " in " + platform::utf8_from_path(v.data_dir));
           else if constexpr (std::is_same_v<T, ShowHelp>) return "help";
           else return "error";
         },

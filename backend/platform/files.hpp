@@ -35,6 +35,11 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
 // Throws std::filesystem::filesystem_error.
 std::int64_t file_size(const std::filesystem::path& path);
 
+// Creates `dir` and its missing parents; on Linux the folders created here
+// are accessible to their owner only (on Windows, those below the user's
+// profile are the user's already). Throws std::system_error.
+void create_private_directories(const std::filesystem::path& dir);
+
 // Reads a whole file. Throws std::system_error.
 std::string read_file(const std::filesystem::path& path);
 

@@ -49,7 +49,7 @@ bool posix::create_private_file(const std::filesystem::path& path, std::string_v
   return true;
 }
 
-void posix::create_private_directories(const std::filesystem::path& dir) {
+void create_private_directories(const std::filesystem::path& dir) {
   if (dir.empty() || std::filesystem::is_directory(dir)) return;
   create_private_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) throw_errno("cannot create", dir);

@@ -102,6 +102,10 @@ std::int64_t file_size(const std::filesystem::path& path) {
   return (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
 
+void create_private_directories(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+}
+
 std::string read_file(const std::filesystem::path& path) {
   Handle file(windows::open_for_reading(path));
   if (!file.valid()) throw_last_error("cannot open", path);

@@ -1,4 +1,5 @@
-// Where the backend finds itself, and where the desktop program puts it.
+// Where the backend finds itself, where the desktop program puts it, and
+// where the user's settings live.
 #ifndef TROVELLA_PLATFORM_PATHS_HPP
 #define TROVELLA_PLATFORM_PATHS_HPP
 
@@ -15,6 +16,14 @@ std::filesystem::path executable_path();
 // by all users and emptied at boot. Throws std::runtime_error when that
 // folder is not known.
 std::filesystem::path backend_extraction_dir();
+
+// The folder of the user's settings, where config.json, app.log and the
+// secret key live when the desktop program starts the backend:
+// $XDG_CONFIG_HOME/trovella (else ~/.config/trovella) on Linux,
+// %APPDATA%\Trovella on Windows. Unlike the extraction folder, a folder
+// that cleaners of caches and temporary files leave alone. Throws
+// std::runtime_error when it is not known.
+std::filesystem::path user_settings_dir();
 
 // The environment variable `name` (ASCII) as a path, taken as the system
 // keeps it: UTF-16 on Windows, whatever the code page; bytes elsewhere.

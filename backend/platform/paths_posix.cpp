@@ -1,7 +1,5 @@
 #include "platform/paths.hpp"
 
-#include "platform/posix_fd.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -24,10 +22,11 @@ std::filesystem::path executable_path() {
   return std::filesystem::read_symlink("/proc/self/exe");
 }
 
-std::filesystem::path posix::user_config_dir() {
+std::filesystem::path user_settings_dir() {
   // The XDG rules ignore a relative value.
-  if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir == '/') return dir;
-  return home_dir() / ".config";
+  if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir == '/')
+    return std::filesystem::path(dir) / "trovella";
+  return home_dir() / ".config" / "trovella";
 }
 
 std::filesystem::path backend_extraction_dir() {

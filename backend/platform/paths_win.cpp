@@ -2,6 +2,10 @@
 
 #include "platform/windows_handle.hpp"
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +33,18 @@ std::filesystem::path backend_extraction_dir() {
     temp.resize(length);
   }
   return std::filesystem::path(temp) / L"trvl-backend";
+}
+
+std::filesystem::path user_settings_dir() {
+  std::filesystem::path roaming = environment_path("APPDATA");
+  if (roaming.empty()) {
+    PWSTR folder = nullptr;
+    HRESULT found = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
+    std::unique_ptr<wchar_t, decltype(&::CoTaskMemFree)> owned(folder, &::CoTaskMemFree);
+    if (FAILED(found)) throw std::runtime_error("cannot find the folder of application data");
+    roaming = folder;
+  }
+  return roaming / L"Trovella";
 }
 
 std::filesystem::path environment_path(const char* name) {

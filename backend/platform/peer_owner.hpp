@@ -21,6 +21,13 @@ struct PeerOwner {
   std::string description;    // who owns it, for the log ("uid 1001", "unknown")
 };
 
+// Whether the owner is known as soon as a connection is accepted (Linux).
+// Where it is not, it is asked once the first request has come: Wine keeps a
+// client's socket in its own server process until the client first uses it
+// and names no owner before; Windows, which would, lists every connection
+// of the machine for each lookup.
+extern const bool kPeerOwnerKnownAtAccept;
+
 // The owner of the socket at the other end of the connection between our
 // socket `ours` and `peer`, both on this machine. A peer that cannot be found
 // counts as another user's ("unknown"). Throws std::system_error when the

@@ -20,6 +20,8 @@
 
 namespace trovella::platform {
 
+const bool kPeerOwnerKnownAtAccept = true;
+
 namespace {
 
 bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }

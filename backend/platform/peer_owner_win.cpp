@@ -18,6 +18,8 @@
 
 namespace trovella::platform {
 
+const bool kPeerOwnerKnownAtAccept = false;
+
 namespace {
 
 bool is(const Ipv4Endpoint& endpoint, DWORD address, DWORD port) {

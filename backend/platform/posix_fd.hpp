@@ -61,17 +61,9 @@ inline void sync_directory(const std::filesystem::path& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-// The user's folder for configuration that is private to them
-// ($XDG_CONFIG_HOME, else ~/.config).
-std::filesystem::path user_config_dir();
-
 // Creates `path` with owner-only access and `content`, unless something is
 // already there. Returns false when the file existed. Throws std::system_error.
 bool create_private_file(const std::filesystem::path& path, std::string_view content);
-
-// Creates `dir` and its missing parents; folders created here are accessible
-// to the owner only. Throws std::system_error.
-void create_private_directories(const std::filesystem::path& dir);
 
 }  // namespace trovella::platform::posix
 

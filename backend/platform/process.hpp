@@ -6,8 +6,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace trovella::platform {
+
+// The program's arguments after its name, in UTF-8. On Windows they are read
+// from the system's own UTF-16 command line: `argv` holds them in the ANSI
+// code page, which cannot spell every folder name.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // A write to a closed pipe (standard output of a launcher that went away)
 // fails with an error instead of ending the process.

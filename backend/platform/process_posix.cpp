@@ -7,11 +7,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 namespace trovella::platform {
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return {argv + std::min(argc, 1), argv + argc};
+}
 
 void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
 

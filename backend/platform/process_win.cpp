@@ -1,14 +1,28 @@
 #include "platform/process.hpp"
 
+#include "platform/utf8_paths.hpp"
+
 #include <boost/asio/post.hpp>
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace trovella::platform {
+
+std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
+  int count = 0;
+  std::unique_ptr<LPWSTR, decltype(&::LocalFree)> wide(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                       &::LocalFree);
+  std::vector<std::string> arguments;
+  for (int i = 1; wide && i < count; ++i) arguments.push_back(utf8_from_path(wide.get()[i]));
+  return arguments;
+}
 
 // Windows has no signal for a closed pipe: the write fails with an error.
 void ignore_broken_pipes() {}

@@ -18,7 +18,8 @@ class UserDataProtection {
   // `key_path`: where the key lives on a system without the service, created
   // with its folder on first need; Windows does not use it.
   explicit UserDataProtection(std::filesystem::path key_path);
-  // The user's own key file: $XDG_CONFIG_HOME/trovella/secret.key on Linux.
+  // The user's own key file: secret.key in the user's settings folder on
+  // Linux (platform::user_settings_dir()).
   static std::filesystem::path default_key_path();
 
   // Opaque bytes that only `open` turns back. Throws std::system_error or

@@ -1,6 +1,7 @@
 #include "platform/user_data_protection.hpp"
 
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "platform/posix_fd.hpp"
 
 #include <sodium.h>
@@ -26,7 +27,7 @@ std::optional<Key> read_key(const std::filesystem::path& key_path, bool create) 
   ensure_sodium();
   std::error_code ec;
   if (create && !std::filesystem::exists(key_path, ec)) {
-    posix::create_private_directories(key_path.parent_path());
+    create_private_directories(key_path.parent_path());
     std::string fresh(crypto_secretbox_KEYBYTES, '\0');
     randombytes_buf(fresh.data(), fresh.size());
     // Another process may have made one at the same moment; theirs then stands.
@@ -51,7 +52,7 @@ UserDataProtection::UserDataProtection(std::filesystem::path key_path)
     : key_path_(std::move(key_path)) {}
 
 std::filesystem::path UserDataProtection::default_key_path() {
-  return posix::user_config_dir() / "trovella" / "secret.key";
+  return user_settings_dir() / "secret.key";
 }
 
 // Sealed: nonce and ciphertext (XSalsa20-Poly1305).

@@ -29,7 +29,7 @@ class TestBackend {
   explicit TestBackend(std::span<const state::EmbeddedFile> ui_files = {});
   // A route table of the test's own.
   explicit TestBackend(std::vector<http::Route> routes, std::span<const state::EmbeddedFile> ui_files = {},
-                       services::CopyPacing copy_pacing = {});
+                       services::CopyPacing copy_pacing = {}, http::ServerOptions server_options = {});
   TestBackend(const TestBackend&) = delete;
   TestBackend& operator=(const TestBackend&) = delete;
   ~TestBackend();

@@ -1,6 +1,7 @@
 // Trovella.exe itself under Wine, which has no WebView2 runtime: the window
-// that says so, the backend it starts in %TEMP%\trvl-backend and ends with
-// it (closed or killed), and a second start handing over to the first.
+// that says so, the backend it starts in %TEMP%\trvl-backend (its settings
+// and log in %APPDATA%\Trovella) and ends with it (closed or killed), and a
+// second start handing over to the first.
 #include "lib/health_probe.hpp"
 #include "lib/launch_settings.hpp"
 #include "platform/window_classes_win.hpp"
@@ -66,14 +67,20 @@ std::vector<DWORD> processes_running(const std::filesystem::path& program) {
 
 class TrovellaExe : public ::testing::Test {
  protected:
-  // Trovella.exe with the test's folder as its %TEMP%, which it inherits.
+  // Trovella.exe with the test's folders as its %TEMP% and %APPDATA%, which
+  // it inherits.
   std::unique_ptr<trovella::testing::ChildProcess> start_trovella(const char* name) {
-    wchar_t before[MAX_PATH * 2] = {};
-    DWORD kept = ::GetEnvironmentVariableW(L"TEMP", before, MAX_PATH * 2);
+    struct Kept {
+      const wchar_t* name;
+      wchar_t value[MAX_PATH * 2] = {};
+      DWORD length = 0;
+    } kept[] = {{L"TEMP"}, {L"APPDATA"}};
+    for (Kept& variable : kept) variable.length = ::GetEnvironmentVariableW(variable.name, variable.value, MAX_PATH * 2);
     ::SetEnvironmentVariableW(L"TEMP", temp_.c_str());
+    ::SetEnvironmentVariableW(L"APPDATA", app_data_.c_str());
     auto trovella = std::make_unique<trovella::testing::ChildProcess>(
         TROVELLA_SHELL_EXE, std::vector<std::string>{}, dir_ / name);
-    ::SetEnvironmentVariableW(L"TEMP", kept ? before : nullptr);
+    for (const Kept& variable : kept) ::SetEnvironmentVariableW(variable.name, variable.length ? variable.value : nullptr);
     return trovella;
   }
 
@@ -94,6 +101,7 @@ class TrovellaExe : public ::testing::Test {
 
   TempDir dir_;
   std::filesystem::path temp_ = dir_ / "Temp";
+  std::filesystem::path app_data_ = dir_ / "AppData" / "Roaming";
   std::filesystem::path backend_ = temp_ / "trvl-backend" / "backend.exe";
 };
 
@@ -111,6 +119,10 @@ TEST_F(TrovellaExe, SaysTheRuntimeIsMissingRunsTheBackendAndEndsItWhenClosed) {
   ASSERT_TRUE(testing::wait_until([&] { return backend_runs(); }, 10s));
   EXPECT_TRUE(trovella::testing::read_file(backend_) ==
               trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE));
+  // Its log in the user's settings folder, out of reach of the clean-up of
+  // temporary files.
+  EXPECT_TRUE(testing::wait_until([&] { return std::filesystem::exists(app_data_ / "Trovella" / "app.log"); }, 10s));
+  EXPECT_FALSE(std::filesystem::exists(backend_.parent_path() / "app.log"));
 
   ::PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(trovella->wait(20s), 0) << trovella->err();

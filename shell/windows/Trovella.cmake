@@ -22,6 +22,10 @@ add_custom_command(
   DEPENDS ${icon_pngs}
   VERBATIM)
 
+# The holder named in the package's copyright file, the one place it is kept.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/copyright copyright_line REGEX "^Copyright: " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright: " "Copyright (C) " TROVELLA_COPYRIGHT "${copyright_line}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/copyright)
 set(TROVELLA_FILE_VERSION ${PROJECT_VERSION}.0)
 string(REPLACE "." "," TROVELLA_VERSION_COMMAS ${TROVELLA_FILE_VERSION})
 set(TROVELLA_ICON ${icon})

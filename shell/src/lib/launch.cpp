@@ -5,10 +5,11 @@
 #include "platform/extraction_files.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/utf8_paths.hpp"
 
-#include <array>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace trovella::shell {
 
@@ -16,6 +17,14 @@ std::filesystem::path default_extraction_dir() {
   if (std::filesystem::path dir = trovella::platform::environment_path("TROVELLA_BACKEND_DIR"); !dir.empty())
     return std::filesystem::absolute(dir);
   return trovella::platform::backend_extraction_dir();
+}
+
+std::filesystem::path default_data_dir() {
+  try {
+    return trovella::platform::user_settings_dir();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 void run_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
@@ -42,7 +51,9 @@ void launch_backend(std::shared_ptr<Application> app, std::shared_ptr<ShellState
 
   if (watch.failure.empty()) {
     try {
-      std::array<std::string, 2> args{"--port", std::to_string(settings.port)};
+      std::vector<std::string> args{"--port", std::to_string(settings.port)};
+      if (!settings.data_dir.empty())
+        args.insert(args.end(), {"--data-dir", trovella::platform::utf8_from_path(settings.data_dir)});
       std::lock_guard lock(state->backend_lock);
       state->backend = platform::start_child_process(program, args);
     } catch (const std::exception& error) {

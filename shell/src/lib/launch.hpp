@@ -19,7 +19,8 @@ void run_detached(std::function<void()> work);
 
 // Window-system thread, after the main window exists, before the event loop
 // handles anything else. Writes `backend_image` as the backend executable,
-// starts it with "--port" and the port, and fills `state->backend` (empty when
+// starts it with "--port" and the port (and "--data-dir" and the settings
+// folder when one is named), and fills `state->backend` (empty when
 // nothing was started). Every failure ends on the failure page, which the
 // watcher shows; nothing is thrown. `start_thread` runs the watcher (tests join
 // it; the product detaches it).

@@ -13,6 +13,9 @@ struct LaunchSettings {
   // Where the backend is written; empty for the user's folder
   // (default_extraction_dir()).
   std::filesystem::path extraction_dir;
+  // The folder the backend keeps its settings and log in ("--data-dir");
+  // empty: none is named, and the backend keeps them beside itself.
+  std::filesystem::path data_dir;
   std::uint16_t port = 7842;
   std::chrono::milliseconds health_limit{10'000};
   // Short: the backend is ready within tens of milliseconds, and an attempt
@@ -20,6 +23,11 @@ struct LaunchSettings {
   std::chrono::milliseconds poll_pause{20};
   std::chrono::milliseconds request_timeout{1'000};
 };
+
+// The user's settings folder (~/.config/trovella, %APPDATA%\Trovella), or
+// empty when it is not known: the backend then keeps its settings beside
+// itself.
+std::filesystem::path default_data_dir();
 
 // $TROVELLA_BACKEND_DIR when set (the demo points it at a folder of its own),
 // else "trvl-backend" in the user's cache folder. Throws when neither is known.

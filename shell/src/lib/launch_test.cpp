@@ -46,12 +46,14 @@ TEST(Launch, ShowsTheWebUiOnceTheBackendIsReadyAndTerminatesItOnClose) {
   trovella::testing::ChildProcess earlier(folder / "backend", {"30"}, dir / "sleep");
   std::uint16_t port = trovella::testing::free_port();
   ShellRun run;
-  run.launch({.extraction_dir = folder, .port = port});
+  run.launch({.extraction_dir = folder, .data_dir = dir / "settings", .port = port});
   run.join_watcher();
 
   EXPECT_EQ(run.calls(), (std::vector<std::string>{
                              "load: http://127.0.0.1:" + std::to_string(port),
                              "show"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "settings" / "app.log")) << "the backend was given the folder";
+  EXPECT_FALSE(std::filesystem::exists(folder / "app.log"));
   std::string written = trovella::testing::read_file(folder / "backend");
   EXPECT_TRUE(written == trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE))
       << "the stripped backend is written byte for byte";

@@ -42,7 +42,7 @@ int show_running_instance(const std::filesystem::path& dir) {
 }  // namespace
 
 int shell_main(int argc, char** argv) {
-  LaunchSettings settings{.extraction_dir = private_extraction_folder()};
+  LaunchSettings settings{.extraction_dir = private_extraction_folder(), .data_dir = default_data_dir()};
   std::unique_ptr<platform::InstanceLock> instance;
   if (!settings.extraction_dir.empty()) {
     try {

@@ -5,12 +5,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace trovella::shell::testing {
@@ -44,8 +47,7 @@ bool port_is_free(std::uint16_t port) {
 }
 
 // Brings the namespace's loopback up, then becomes the program. Others than
-// root need a user namespace for it, which cannot be had inside a chroot
-// (the package test's).
+// root need a user namespace for it, which cannot be had inside a chroot.
 std::vector<std::string> own_network_command() {
   std::vector<std::string> command{"/usr/bin/unshare", "--net"};
   if (::geteuid() != 0) command.push_back("--map-root-user");
@@ -232,6 +234,29 @@ std::unique_ptr<ChildProcess> start_trovella(const std::filesystem::path& trovel
     throw std::runtime_error("port 7842 is taken and no network namespace is available here");
   command.push_back(trovella.string());
   return std::make_unique<ChildProcess>("/usr/bin/env", command, output_prefix);
+}
+
+void in_network_of(long pid, const std::function<void()>& work) {
+  const std::string theirs = "/proc/" + std::to_string(pid) + "/ns/net";
+  std::error_code ec;
+  if (std::filesystem::equivalent(theirs, "/proc/self/ns/net", ec)) return work();
+  int fd = ::open(theirs.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + theirs);
+  // A thread's namespace is its own: the test's other threads stay in theirs.
+  bool entered = false;
+  std::exception_ptr failure;
+  std::thread([&] {
+    entered = ::setns(fd, CLONE_NEWNET) == 0;
+    if (!entered) return;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }).join();
+  ::close(fd);
+  if (!entered) throw std::runtime_error("cannot enter the network namespace of process " + std::to_string(pid));
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::optional<long> find_process(const std::filesystem::path& program) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,12 @@ std::unique_ptr<trovella::testing::ChildProcess> start_trovella(
     const std::filesystem::path& output_prefix, Network network = Network::own);
 
 bool port_7842_is_free();
+
+// Runs `work` on a thread of its own in the network namespace of process
+// `pid` (a `trovella` that start_trovella put in one): the connections it
+// opens reach that program's backend. Throws std::runtime_error when the
+// namespace cannot be entered.
+void in_network_of(long pid, const std::function<void()>& work);
 
 // The id of a running process whose executable is `program`.
 std::optional<long> find_process(const std::filesystem::path& program);
