@@ -10,12 +10,25 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace trovella::http {
 
 class ClientError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// No answer came: the server could not be reached, or it sent nothing
+// before the time-out or before it closed the connection. `reason()` is the
+// system's own words for it (or the time-out's), without the address.
+class NoAnswer : public ClientError {
+ public:
+  NoAnswer(const std::string& what, std::string reason) : ClientError(what), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // An answer outside 200 to 299 to a call that needs success. The text names

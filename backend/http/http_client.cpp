@@ -71,11 +71,32 @@ std::unique_ptr<GzipInflater> decoder_for(std::string_view content_encoding, std
       fmt::format("Cannot decode the answer from {}: content encoding '{}'", url, encoding));
 }
 
+// A time-out in words: "within 30 s", "within 0.5 s".
+std::string within(std::chrono::milliseconds limit) {
+  return fmt::format("within {:g} s", static_cast<double>(limit.count()) / 1000.0);
+}
+
+NoAnswer connect_timeout(std::string_view origin, std::chrono::milliseconds limit) {
+  return NoAnswer(fmt::format("Timed out connecting to {}", origin), "no connection " + within(limit));
+}
+
+// A failure to read the answer's header: nothing of an answer came.
+[[noreturn]] void fail_without_answer(const boost::system::error_code& ec, std::string_view url,
+                                      std::chrono::milliseconds limit) {
+  if (ec == beast::error::timeout)
+    throw NoAnswer(fmt::format("Timed out reading the answer from {}", url), "no answer " + within(limit));
+  if (ec == bhttp::error::end_of_stream)
+    throw NoAnswer(fmt::format("Server disconnected without sending an answer ({})", url),
+                   "the connection was closed without an answer");
+  throw NoAnswer(fmt::format("Failed reading the answer from {}: {}", url, ec.message()), ec.message());
+}
+
 // The endpoints of `host`:`service`, looked up unless the address is
 // numeric, as a media server's often is: the resolver would take a trip
-// through a thread of its own. Throws ClientError, naming `origin`.
+// through a thread of its own. Throws NoAnswer, naming `origin`.
 asio::awaitable<std::vector<tcp::endpoint>> resolve(asio::any_io_executor executor, const std::string& host,
                                                     const std::string& service, const std::string& origin,
+                                                    std::chrono::milliseconds limit,
                                                     std::chrono::steady_clock::time_point deadline) {
   // The strings are the client's, which outlives the connect that awaits this.
   boost::system::error_code not_numeric;
@@ -87,10 +108,11 @@ asio::awaitable<std::vector<tcp::endpoint>> resolve(asio::any_io_executor execut
   asio::steady_timer timer(executor, deadline);
   auto resolved =
       co_await (resolver.async_resolve(host, service, kNoThrow) || timer.async_wait(kNoThrow));
-  if (resolved.index() == 1) throw ClientError(fmt::format("Timed out connecting to {}", origin));
+  if (resolved.index() == 1) throw connect_timeout(origin, limit);
   auto [resolve_error, results] = std::get<0>(std::move(resolved));
   if (resolve_error)
-    throw ClientError(fmt::format("Cannot connect to {}: {}", origin, resolve_error.message()));
+    throw NoAnswer(fmt::format("Cannot connect to {}: {}", origin, resolve_error.message()),
+                   resolve_error.message());
   std::vector<tcp::endpoint> endpoints;
   for (const auto& result : results) endpoints.push_back(result.endpoint());
   co_return endpoints;
@@ -244,13 +266,15 @@ struct HttpClient::Connection {
     return ec == asio::error::would_block;
   }
 
-  // Reads what comes next of the answer into `parser`. Throws ClientError.
+  // Reads what comes next of the answer into `parser`. Throws ClientError;
+  // NoAnswer while not even the header has come.
   asio::awaitable<void> read_some(AnswerParser& parser, std::chrono::milliseconds timeout,
                                   const std::string& url) {
     stream.expires_after(timeout);
     auto [read_error, read] = co_await bhttp::async_read_some(stream, buffer, parser, kNoThrow);
-    if (read_error && read_error != bhttp::error::need_buffer)
-      fail(read_error, "reading the answer from", url);
+    if (!read_error || read_error == bhttp::error::need_buffer) co_return;
+    if (!parser.is_header_done()) fail_without_answer(read_error, url, timeout);
+    fail(read_error, "reading the answer from", url);
   }
 
   // Reads the body into `sink`, to its end or until the sink's reader fails.
@@ -320,15 +344,16 @@ std::string HttpClient::url(std::string_view path, const QueryParams& query) con
 
 asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect() {
   auto deadline = std::chrono::steady_clock::now() + timeouts_.connect;
-  std::vector<tcp::endpoint> endpoints = co_await resolve(executor_, host_, service_, origin_, deadline);
+  std::vector<tcp::endpoint> endpoints =
+      co_await resolve(executor_, host_, service_, origin_, timeouts_.connect, deadline);
 
   auto connection = std::make_unique<Connection>(executor_);
   connection->stream.expires_at(deadline);
   auto [connect_error, endpoint] = co_await connection->stream.async_connect(endpoints, kNoThrow);
-  if (connect_error == beast::error::timeout)
-    throw ClientError(fmt::format("Timed out connecting to {}", origin_));
+  if (connect_error == beast::error::timeout) throw connect_timeout(origin_, timeouts_.connect);
   if (connect_error)
-    throw ClientError(fmt::format("Cannot connect to {}: {}", origin_, connect_error.message()));
+    throw NoAnswer(fmt::format("Cannot connect to {}: {}", origin_, connect_error.message()),
+                   connect_error.message());
   co_return connection;
 }
 

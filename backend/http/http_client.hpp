@@ -61,6 +61,9 @@ class HttpClient {
   // base address.
   std::string url(std::string_view path, const QueryParams& query = {}) const;
 
+  // "host:port" as the address gives them.
+  const std::string& authority() const { return host_header_; }
+
   // Sends a GET and reads the whole answer, whatever its status. With a
   // `reader`, the body of an answer from 200 to 299 goes to it as it arrives
   // and the response's body stays empty; a failure of the reader stops the

@@ -17,6 +17,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/asio/error.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,8 @@ TEST(HttpClient, AReaderOnAPoolGetsTheBodyInOrderAndTheFirstFailureComesOut) {
   EXPECT_GT(cut_short.pieces, 0u);
 }
 
+// Each says what happened and where; that nothing came back at all is a
+// NoAnswer with the system's reason.
 TEST(HttpClient, TransportFailuresAreClientErrorsWithinTheirTimeOuts) {
   SampleServer server(echo_path());
   server.set_fault("/silent", Fault{.delay = 30s});
@@ -210,11 +213,15 @@ TEST(HttpClient, TransportFailuresAreClientErrorsWithinTheirTimeOuts) {
     std::string base;
     std::string path;
     std::string says;
+    std::string reason;
   };
   const Case cases[] = {
-      {nobody, "x", "Cannot connect to " + nobody},
-      {server.address(), "silent", "Timed out reading the answer from " + server.address() + "/silent"},
-      {server.address(), "dropped", "Server disconnected without sending an answer"},
+      {nobody, "x", "Cannot connect to " + nobody,
+       boost::system::error_code(boost::asio::error::connection_refused).message()},
+      {server.address(), "silent", "Timed out reading the answer from " + server.address() + "/silent",
+       fmt::format("no answer within {:g} s", kShort.read.count() / 1000.0)},
+      {server.address(), "dropped", "Server disconnected without sending an answer",
+       "the connection was closed without an answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -222,8 +229,9 @@ TEST(HttpClient, TransportFailuresAreClientErrorsWithinTheirTimeOuts) {
     try {
       get_once(c.base, c.path);
       ADD_FAILURE() << "no failure";
-    } catch (const ClientError& e) {
+    } catch (const NoAnswer& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(e.reason(), c.reason);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   }

@@ -25,17 +25,17 @@ asio::awaitable<http::Response> test_sonarr(http::RequestContext& context) {
   auto body = context.body<SonarrTestRequest>();
   SonarrClient client(co_await asio::this_coro::executor, body.host, body.port, body.api_key,
                       body.base_url);
-  bool connected = co_await with_client(
+  auto result = co_await with_client(
       client, "Sonarr", [](SonarrClient& sonarr) { return sonarr.test_connection(); });
-  co_return http::json_response(http::Status::ok, ConnectionState{connected});
+  co_return http::json_response(http::Status::ok, result);
 }
 
 asio::awaitable<http::Response> test_plex(http::RequestContext& context) {
   auto body = context.body<PlexTestRequest>();
   PlexClient client(co_await asio::this_coro::executor, body.host, body.port, body.token);
-  bool connected = co_await with_client(
+  auto result = co_await with_client(
       client, "Plex", [](PlexClient& plex) { return plex.test_connection(); });
-  co_return http::json_response(http::Status::ok, ConnectionState{connected});
+  co_return http::json_response(http::Status::ok, result);
 }
 
 }  // namespace trovella::routers

@@ -39,11 +39,11 @@ struct PlexTestRequest {
 };
 BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
 
-// POST /api/settings/test/radarr: {"connected": true} or {"connected":
-// false, "error": why}.
+// POST /api/settings/test/radarr, /sonarr and /plex: {"connected": true}
+// or {"connected": false, "error": why}. Why is "HTTP {status}: {body}" for
+// an answer other than 200, "No answer from {host}:{port}: {reason}" when
+// nothing came back, or the failure's own text.
 boost::asio::awaitable<http::Response> test_radarr(http::RequestContext& context);
-
-// POST /api/settings/test/sonarr and /plex: {"connected": bool}.
 boost::asio::awaitable<http::Response> test_sonarr(http::RequestContext& context);
 boost::asio::awaitable<http::Response> test_plex(http::RequestContext& context);
 

@@ -1,11 +1,12 @@
 // What the Radarr and Sonarr clients share: both speak version 3 of the same
 // kind of API. A connection to http://host:port plus the base URL, the API key
-// in the X-Api-Key header of every request, the tag list, and the poster
-// choice among an item's images.
+// in the X-Api-Key header of every request, the tag list, the connection
+// test, and the poster choice among an item's images.
 #ifndef TROVELLA_SERVICES_LIBRARY_CLIENT_HPP
 #define TROVELLA_SERVICES_LIBRARY_CLIENT_HPP
 
 #include "http/http_client.hpp"
+#include "services/connection_test.hpp"
 
 #include <boost/describe/class.hpp>
 
@@ -54,6 +55,11 @@ class LibraryClient {
   // The server's tags; an empty list when the server answers anything but
   // 200. Throws http::ClientError, MalformedAnswer.
   boost::asio::awaitable<std::vector<Tag>> get_tags();
+
+  // Connected when system/status answers 200. Never throws.
+  boost::asio::awaitable<ConnectionTestResult> test_connection() {
+    return test_with_get(http_, "api/v3/system/status");
+  }
 
   boost::asio::awaitable<void> close() { return http_.close(); }
 

@@ -281,13 +281,4 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
   add_all(watched.episodes, section.episodes);
 }
 
-asio::awaitable<bool> PlexClient::test_connection() {
-  try {
-    http::ClientResponse response = co_await http_.get("library/sections");
-    co_return response.status == 200;
-  } catch (const std::exception&) {
-    co_return false;
-  }
-}
-
 }  // namespace trovella::services

@@ -8,6 +8,7 @@
 #define TROVELLA_SERVICES_PLEX_CLIENT_HPP
 
 #include "http/http_client.hpp"
+#include "services/connection_test.hpp"
 #include "services/xml_children_reader.hpp"
 
 #include <boost/describe/class.hpp>
@@ -50,9 +51,11 @@ class PlexClient {
   // section guard in the implementation).
   boost::asio::awaitable<WatchHistory> get_watched();
 
-  // True exactly when the server answers 200 to the section list, which,
+  // Connected exactly when the server answers 200 to the section list, which,
   // unlike `identity`, needs a valid token. Never throws.
-  boost::asio::awaitable<bool> test_connection();
+  boost::asio::awaitable<ConnectionTestResult> test_connection() {
+    return test_with_get(http_, "library/sections");
+  }
 
   http::HttpClient& http() { return http_; }
   boost::asio::awaitable<void> close() { return http_.close(); }

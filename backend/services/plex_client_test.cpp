@@ -235,10 +235,16 @@ TEST_F(PlexClientTest, TroubleWithTheSectionListGivesNothing) {
 }
 
 TEST_F(PlexClientTest, ConnectionTestChecksTheToken) {
-  EXPECT_TRUE(call(test_connection));
-  EXPECT_FALSE(call(test_connection, "wrong")) << "identity would have answered 200";
-  EXPECT_FALSE(call_client<PlexClient>(test_connection, "127.0.0.1", testing::free_port(),
-                                       std::string("t"), kShort));
+  auto error_of = [](const ConnectionTestResult& result) {
+    const auto* failure = std::get_if<ConnectionFailure>(&result);
+    return failure ? failure->error : "connected";
+  };
+  EXPECT_EQ(error_of(call(test_connection)), "connected");
+  EXPECT_TRUE(error_of(call(test_connection, "wrong")).starts_with("HTTP 401: <html>"))
+      << "identity would have answered 200";
+  std::uint16_t nobody = testing::free_port();
+  EXPECT_TRUE(error_of(call_client<PlexClient>(test_connection, "127.0.0.1", nobody, std::string("t"), kShort))
+                  .starts_with("No answer from 127.0.0.1:" + std::to_string(nobody) + ": "));
   EXPECT_EQ(servers.plex().count("/identity"), 0u);
 }
 

@@ -3,7 +3,6 @@
 #include "services/answer_reader.hpp"
 #include "services/json_array_reader.hpp"
 
-#include <fmt/format.h>
 
 namespace trovella::services {
 
@@ -93,16 +92,6 @@ asio::awaitable<std::vector<std::string>> RadarrClient::get_subtitle_paths(std::
       co_await get_array<ExtraFile>(http(), "api/v3/extrafile", std::move(query), add);
   response.throw_unless_success();
   co_return paths;
-}
-
-asio::awaitable<ConnectionTestResult> RadarrClient::test_connection() {
-  try {
-    http::ClientResponse response = co_await http().get("api/v3/system/status");
-    if (response.status == 200) co_return ConnectionState{true};
-    co_return ConnectionFailure{false, fmt::format("HTTP {}: {}", response.status, response.text(200))};
-  } catch (const std::exception& e) {
-    co_return ConnectionFailure{false, e.what()};
-  }
 }
 
 }  // namespace trovella::services

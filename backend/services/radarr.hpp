@@ -1,11 +1,10 @@
 // RadarrClient: the movies of a Radarr server (API v3) that have a file, its
-// tags, the subtitle files it keeps beside a movie, and a connection test. Built per request and closed on every path;
-// every call is a GET.
+// tags, the subtitle files it keeps beside a movie, and a connection test.
+// Built per request and closed on every path; every call is a GET.
 #ifndef TROVELLA_SERVICES_RADARR_HPP
 #define TROVELLA_SERVICES_RADARR_HPP
 
 #include "records/record_reader.hpp"
-#include "services/connection_test.hpp"
 #include "services/json_array_reader.hpp"
 #include "services/library_client.hpp"
 
@@ -69,9 +68,6 @@ class RadarrClient : public LibraryClient {
   // Throws http::ClientError (a status outside 200 to 299 included),
   // MalformedAnswer.
   boost::asio::awaitable<std::vector<std::string>> get_subtitle_paths(std::int64_t movie_id);
-
-  // Connected when system/status answers 200; never throws.
-  boost::asio::awaitable<ConnectionTestResult> test_connection();
 };
 
 }  // namespace trovella::services

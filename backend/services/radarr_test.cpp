@@ -6,6 +6,7 @@
 #include "testing/http_test_client.hpp"
 #include "testing/run_coroutine.hpp"
 
+#include <boost/asio/error.hpp>
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -216,15 +217,16 @@ TEST_F(RadarrClientTest, ConnectionTestSaysWhy) {
   servers.radarr().set_fault("/api/v3/system/status", Fault{.status = 401, .body = body});
   EXPECT_EQ(error_of(call(test_connection)), "HTTP 401: " + body.substr(0, 400));
 
+  // A server that does not answer: where, and the system's reason.
   servers.radarr().set_fault("/api/v3/system/status", Fault{.delay = 30s});
-  std::string silent = error_of(call(test_connection));
-  EXPECT_TRUE(silent.starts_with("Timed out reading the answer")) << silent;
+  EXPECT_EQ(error_of(call(test_connection)),
+            "No answer from 127.0.0.1:" + std::to_string(servers.radarr().port()) + ": no answer within 0.3 s");
 
   std::uint16_t nobody = testing::free_port();
   auto refused = call_client<RadarrClient>(test_connection, "127.0.0.1", nobody, std::string("k"),
                                            std::string(), kShort);
-  EXPECT_TRUE(error_of(refused).starts_with("Cannot connect to http://127.0.0.1:" + std::to_string(nobody)))
-      << error_of(refused);
+  EXPECT_EQ(error_of(refused), "No answer from 127.0.0.1:" + std::to_string(nobody) + ": " +
+                                   boost::system::error_code(boost::asio::error::connection_refused).message());
 }
 
 

@@ -107,13 +107,4 @@ asio::awaitable<std::vector<SonarrEpisode>> SonarrClient::get_episodes(std::int6
   co_return episodes;
 }
 
-asio::awaitable<bool> SonarrClient::test_connection() {
-  try {
-    http::ClientResponse response = co_await http().get("api/v3/system/status");
-    co_return response.status == 200;
-  } catch (const std::exception&) {
-    co_return false;
-  }
-}
-
 }  // namespace trovella::services

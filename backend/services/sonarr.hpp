@@ -66,9 +66,6 @@ class SonarrClient : public LibraryClient {
   // The episodes of the series that have a file, in Sonarr's order. Throws
   // as get_series.
   boost::asio::awaitable<std::vector<SonarrEpisode>> get_episodes(std::int64_t series_id);
-
-  // True exactly when system/status answers 200; never throws.
-  boost::asio::awaitable<bool> test_connection();
 };
 
 }  // namespace trovella::services

@@ -183,10 +183,11 @@ TEST_F(SonarrClientTest, BuildsEpisodesFromPresentAndMissingKeys) {
 }
 
 TEST_F(SonarrClientTest, ConnectionTestIsTrueOnlyForAnAnswerOf200) {
-  EXPECT_TRUE(call(test_connection));
-  EXPECT_FALSE(call(test_connection, "wrong"));
-  EXPECT_FALSE(call_client<SonarrClient>(test_connection, "127.0.0.1", testing::free_port(),
-                                         std::string("k"), std::string(), kShort));
+  auto connected = [](const ConnectionTestResult& result) { return std::holds_alternative<ConnectionState>(result); };
+  EXPECT_TRUE(connected(call(test_connection)));
+  EXPECT_FALSE(connected(call(test_connection, "wrong")));
+  EXPECT_FALSE(connected(call_client<SonarrClient>(test_connection, "127.0.0.1", testing::free_port(),
+                                                   std::string("k"), std::string(), kShort)));
   EXPECT_TRUE(call([](SonarrClient& sonarr) { return sonarr.get_tags(); }, "wrong").empty());
 }
 
