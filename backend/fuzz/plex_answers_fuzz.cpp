@@ -101,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check_response(response, response.body());
   boost::json::value answer = fuzz::parse_json_text(response.body());
   const boost::json::object* object = answer.if_object();
-  fuzz::require(object && object->size() == 2 && object->contains("movies") &&
-                    object->contains("episodes"),
-                "the watched state is not {\"movies\", \"episodes\"}", response.body());
+  fuzz::require(object && object->size() == 3 && object->contains("movies") &&
+                    object->contains("episodes") && object->contains("error"),
+                "the watched state is not {\"movies\", \"episodes\", \"error\"}", response.body());
+  const boost::json::value& error = object->at("error");
+  fuzz::require(error.is_null() || error.is_string(), "the watched state's error is no text", response.body());
   fuzz::check_ids(object->at("movies"), 1, response.body());
   fuzz::check_ids(object->at("episodes"), 3, response.body());
   return 0;

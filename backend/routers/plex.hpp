@@ -10,10 +10,12 @@
 namespace trovella::routers {
 
 // GET /api/plex/watched: {"movies": [tmdbId...], "episodes": [[tvdbId,
-// season, episode]...]}, each element once. Movies that Plex knows by IMDb id
-// only are matched through the cached Radarr movie list. Plex or Radarr
-// trouble gives what could be read, possibly nothing; only unusable Plex
-// settings fail (500).
+// season, episode]...], "error": null}, each element once. Movies that Plex
+// knows by IMDb id only are matched through the cached Radarr movie list.
+// Plex trouble gives what could be read, possibly nothing, and says why in
+// "error" (as a connection test would; "Plex is not set up" without a
+// host); Radarr trouble leaves out the movies known by IMDb id only. Only
+// unusable Plex settings fail (500).
 boost::asio::awaitable<http::Response> get_watched(http::RequestContext& context);
 
 }  // namespace trovella::routers

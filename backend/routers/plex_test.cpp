@@ -3,6 +3,7 @@
 #include "testing/http_test_client.hpp"
 #include "testing/sample_backend.hpp"
 
+#include <boost/asio/error.hpp>
 #include <boost/json.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(PlexRoutes, WatchedSetsHoldEachItemOnce) {
 
   auto response = sample.get("/api/plex/watched");
   EXPECT_EQ(response.result_int(), 200);
-  EXPECT_EQ(response.body(), R"({"movies":[603],"episodes":[[81189,1,1]]})");
+  EXPECT_EQ(response.body(), R"({"movies":[603],"episodes":[[81189,1,1]],"error":null})");
 }
 
 TEST(PlexRoutes, EveryAgentsFormsCountAndIMDbIdsMatchThroughRadarr) {
@@ -93,7 +94,7 @@ TEST(PlexRoutes, EveryAgentsFormsCountAndIMDbIdsMatchThroughRadarr) {
   EXPECT_EQ(radarr_calls(), 2u);
 }
 
-TEST(PlexRoutes, PlexTroubleGivesEmptySetsButBadSettingsFail) {
+TEST(PlexRoutes, PlexTroubleGivesEmptySetsAndSaysWhyButBadSettingsFail) {
   testing::SampleBackend sample;
   // Every watched movie of Radarr's counts, those that Plex knows by IMDb id
   // only among them, and the one that only Plex has.
@@ -104,16 +105,29 @@ TEST(PlexRoutes, PlexTroubleGivesEmptySetsButBadSettingsFail) {
   EXPECT_EQ(json::value_to<std::set<std::int64_t>>(full.at("movies")), movies);
   EXPECT_FALSE(full.at("episodes").as_array().empty());
 
+  EXPECT_TRUE(full.at("error").is_null());
+
+  auto empty_because = [](std::string why) {
+    return json::value{{"movies", json::array{}}, {"episodes", json::array{}}, {"error", why}};
+  };
   auto settings = sample.sample_settings();
   settings.plex.token = "wrong";
   sample.save_settings(settings);
-  EXPECT_EQ(sample.get("/api/plex/watched").body(), R"({"movies":[],"episodes":[]})");
+  EXPECT_EQ(json::parse(sample.get("/api/plex/watched").body()),
+            empty_because("HTTP 401: <html><head><title>Unauthorized</title></head><body><h1>401 "
+                          "Unauthorized</h1></body></html>"));
 
   settings.plex.port = testing::free_port();
   sample.save_settings(settings);
   auto stopped = sample.get("/api/plex/watched");
   EXPECT_EQ(stopped.result_int(), 200);
-  EXPECT_EQ(stopped.body(), R"({"movies":[],"episodes":[]})");
+  EXPECT_EQ(json::parse(stopped.body()),
+            empty_because(fmt::format("No answer from 127.0.0.1:{}: {}", settings.plex.port,
+                                      boost::system::error_code(boost::asio::error::connection_refused).message())));
+
+  settings.plex.host = "";
+  sample.save_settings(settings);
+  EXPECT_EQ(json::parse(sample.get("/api/plex/watched").body()), empty_because("Plex is not set up"));
 
   settings.plex.host = "192.168.1.300";
   sample.save_settings(settings);

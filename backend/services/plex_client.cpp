@@ -21,6 +21,12 @@ class SectionAbandoned : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A list that Plex answered with another status than 200.
+class NotListed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // `each` until it abandons the section: what it gathered before stands, once
 // the answer has been read to its end.
 XmlChildrenReader::Each until_abandoned(XmlChildrenReader::Each each) {
@@ -165,20 +171,19 @@ PlexClient::PlexClient(asio::any_io_executor executor, std::string_view host, st
     : http_(std::move(executor), fmt::format("http://{}:{}", host, port),
             {{"X-Plex-Token", std::move(token)}, {"Accept", "application/xml"}}, timeouts) {}
 
-asio::awaitable<bool> PlexClient::get_list(const std::string& path, const http::QueryParams& query,
+asio::awaitable<void> PlexClient::get_list(const std::string& path, const http::QueryParams& query,
                                            XmlChildrenReader::Each each) {
   XmlChildrenReader reader(http_.url(path, query), std::move(each));
   http::ClientResponse response = co_await http_.get(path, query, &reader);
-  co_return response.status == 200;
+  if (response.status != 200) throw NotListed(status_failure_text(response));
 }
 
 asio::awaitable<std::vector<PlexClient::Section>> PlexClient::get_sections() {
   std::vector<Section> sections;
-  bool listed = co_await get_list("library/sections", {}, [&](const pugi::xml_node& children) {
+  co_await get_list("library/sections", {}, [&](const pugi::xml_node& children) {
     for (pugi::xml_node directory : children.children("Directory"))
       sections.push_back({attribute(directory, "key"), attribute(directory, "type")});
   });
-  if (!listed) sections.clear();
   co_return sections;
 }
 
@@ -187,7 +192,8 @@ asio::awaitable<WatchHistory> PlexClient::get_watched() {
   std::vector<Section> sections;
   try {
     sections = co_await get_sections();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    history.failure = request_failure_text(e, http_);
     co_return history;
   }
   for (const Section& section : sections) {
@@ -197,7 +203,8 @@ asio::awaitable<WatchHistory> PlexClient::get_watched() {
         co_await add_watched_movies(section.key.value_or(""), history);
       else if (section.type == "show")
         co_await add_watched_episodes(section.key.value_or(""), history.watched);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      if (history.failure.empty()) history.failure = request_failure_text(e, http_);
     }
   }
   co_return history;
@@ -234,7 +241,7 @@ asio::awaitable<void> PlexClient::add_watched_movies(const std::string& key, Wat
       if (!has_tmdb_id && is_imdb_id(imdb_id)) section.imdb_only_movies.emplace(imdb_id);
     }
   };
-  if (!co_await get_list(section_path(key), kWatchedMovies, until_abandoned(each))) co_return;
+  co_await get_list(section_path(key), kWatchedMovies, until_abandoned(each));
   add_all(history.watched.movies, section.watched.movies);
   add_all(history.imdb_only_movies, section.imdb_only_movies);
 }
@@ -256,7 +263,7 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
       if (tvdb_id) tvdb_ids[std::string(rating_key)] = *tvdb_id;
     }
   };
-  if (!co_await get_list(section_path(key), kAllShows, each_show)) co_return;
+  co_await get_list(section_path(key), kAllShows, each_show);
 
   // Gathered aside: a section counts only once its answers are read whole.
   WatchedSets section;
@@ -277,7 +284,7 @@ asio::awaitable<void> PlexClient::add_watched_episodes(const std::string& key,
       }
     }
   };
-  if (!co_await get_list(section_path(key), kWatchedEpisodes, until_abandoned(each_episode))) co_return;
+  co_await get_list(section_path(key), kWatchedEpisodes, until_abandoned(each_episode));
   add_all(watched.episodes, section.episodes);
 }
 

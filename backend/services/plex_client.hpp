@@ -36,6 +36,9 @@ BOOST_DESCRIBE_STRUCT(WatchedSets, (), (movies, episodes))
 struct WatchHistory {
   WatchedSets watched;
   std::set<std::string> imdb_only_movies;
+  // Why the history, or part of it, could not be read, as a connection test
+  // says it (services/connection_test.hpp); empty when all of it was read.
+  std::string failure;
 };
 
 class PlexClient {
@@ -48,7 +51,7 @@ class PlexClient {
              std::string token, http::ClientTimeouts timeouts = kTimeouts);
 
   // Never throws: a failure gives what was gathered before it (see the
-  // section guard in the implementation).
+  // section guard in the implementation), and why in `failure`.
   boost::asio::awaitable<WatchHistory> get_watched();
 
   // Connected exactly when the server answers 200 to the section list, which,
@@ -67,12 +70,11 @@ class PlexClient {
   };
 
   // GET `path`, the root's children of a success answer handed to `each` as
-  // they arrive; whether the answer was 200. Throws http::ClientError,
-  // MalformedAnswer and what `each` throws.
-  boost::asio::awaitable<bool> get_list(const std::string& path, const http::QueryParams& query,
+  // they arrive. Throws std::runtime_error for an answer other than 200,
+  // http::ClientError, MalformedAnswer and what `each` throws.
+  boost::asio::awaitable<void> get_list(const std::string& path, const http::QueryParams& query,
                                         XmlChildrenReader::Each each);
-  // The library sections in the server's order; none when the server answers
-  // anything but 200. Throws http::ClientError, MalformedAnswer.
+  // The library sections in the server's order. Throws as get_list.
   boost::asio::awaitable<std::vector<Section>> get_sections();
   boost::asio::awaitable<void> add_watched_movies(const std::string& key, WatchHistory& history);
   boost::asio::awaitable<void> add_watched_episodes(const std::string& key, WatchedSets& watched);

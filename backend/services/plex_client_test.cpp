@@ -203,15 +203,18 @@ TEST_F(PlexClientTest, AFailingSectionLosesOnlyItself) {
   answer("/library/sections/9/all", R"(<Video viewCount="1"><Guid id="tmdb://604"/></Video>)");
   answer(kShows, R"(<Directory ratingKey="10"><Guid id="tvdb://81189"/></Directory>)");
   answer(kEpisodes, R"(<Video grandparentRatingKey="10" parentIndex="1" index="1" viewCount="1"/>)");
-  ASSERT_EQ(call(get_watched).watched.movies, (Movies{603, 604}));
+  WatchHistory whole = call(get_watched);
+  ASSERT_EQ(whole.watched.movies, (Movies{603, 604}));
+  EXPECT_EQ(whole.failure, "");
 
   const Fault faults[] = {Fault{.status = 500}, Fault{.malformed_body = true}, Fault{.drop_connection = true},
                           Fault{.delay = 30s}};
   for (const Fault& fault : faults) {
     servers.plex().set_fault("/library/sections/9/all", fault);
-    WatchedSets watched = call(get_watched).watched;
-    EXPECT_EQ(watched.movies, (Movies{603}));
-    EXPECT_EQ(watched.episodes, (Episodes{{81189, 1, 1}}));
+    WatchHistory history = call(get_watched);
+    EXPECT_EQ(history.watched.movies, (Movies{603}));
+    EXPECT_EQ(history.watched.episodes, (Episodes{{81189, 1, 1}}));
+    EXPECT_NE(history.failure, "") << "the history says it is not whole";
   }
   EXPECT_EQ(servers.plex().count("/library/sections/8/all"), 0u) << "photo sections are skipped";
 
@@ -222,16 +225,20 @@ TEST_F(PlexClientTest, AFailingSectionLosesOnlyItself) {
 }
 
 TEST_F(PlexClientTest, TroubleWithTheSectionListGivesNothing) {
-  EXPECT_EQ(call(get_watched, "wrong").watched.movies.size(), 0u) << "Plex answers 401";
+  WatchHistory refused = call(get_watched, "wrong");
+  EXPECT_EQ(refused.watched.movies.size(), 0u);
+  EXPECT_TRUE(refused.failure.starts_with("HTTP 401: ")) << refused.failure;
   for (const Fault& fault : {Fault{.malformed_body = true}, Fault{.status = 500}, Fault{.delay = 30s}}) {
     servers.plex().set_fault("/library/sections", fault);
     WatchedSets watched = call(get_watched).watched;
     EXPECT_TRUE(watched.movies.empty());
     EXPECT_TRUE(watched.episodes.empty());
   }
-  WatchedSets nobody = call_client<PlexClient>(get_watched, "127.0.0.1", testing::free_port(),
-                                               std::string("t"), kShort).watched;
-  EXPECT_TRUE(nobody.movies.empty() && nobody.episodes.empty());
+  std::uint16_t port = testing::free_port();
+  WatchHistory nobody = call_client<PlexClient>(get_watched, "127.0.0.1", port, std::string("t"), kShort);
+  EXPECT_TRUE(nobody.watched.movies.empty() && nobody.watched.episodes.empty());
+  EXPECT_TRUE(nobody.failure.starts_with("No answer from 127.0.0.1:" + std::to_string(port) + ": "))
+      << nobody.failure;
 }
 
 TEST_F(PlexClientTest, ConnectionTestChecksTheToken) {
