@@ -32,6 +32,7 @@ struct RadarrConfig {
   std::int64_t port = 7878;
   std::string api_key;  // secret
   std::string base_url;
+  bool operator==(const RadarrConfig&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(RadarrConfig, (), (host, port, api_key, base_url))
 

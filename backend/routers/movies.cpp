@@ -65,9 +65,12 @@ std::vector<MultiFileMovie> multi_file_report(const http::ClientResponse& respon
   return report;
 }
 
-RadarrClient radarr_client(http::RequestContext& context, asio::any_io_executor executor) {
-  config::RadarrConfig radarr = context.app.config_store.load_config().radarr;
+RadarrClient radarr_client(const config::RadarrConfig& radarr, asio::any_io_executor executor) {
   return {std::move(executor), radarr.host, radarr.port, radarr.api_key, radarr.base_url};
+}
+
+RadarrClient radarr_client(http::RequestContext& context, asio::any_io_executor executor) {
+  return radarr_client(context.app.config_store.load_config().radarr, std::move(executor));
 }
 
 }  // namespace
@@ -80,19 +83,24 @@ asio::awaitable<http::Response> get_movie_tags(http::RequestContext& context) {
 }
 
 asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context) {
-  RadarrClient client = radarr_client(context, co_await asio::this_coro::executor);
-  client.http().read_answers_on(context.pool);
-  co_return co_await with_client(
-      client, "Radarr",
-      [expected = expected_answer_size(context.app.movie_cache)](
-          RadarrClient& radarr) -> asio::awaitable<state::CachedMovies> {
-        // The answer is written movie by movie on the reader's thread, while
-        // the list still arrives.
-        records::ListText answer(expected);
-        auto tmdb_ids = co_await radarr.get_movies(
-            [&answer](const services::RadarrMovie& movie) { answer.add(movie); });
-        co_return state::CachedMovies{{shared_text(answer.finish())}, std::move(tmdb_ids)};
-      });
+  config::RadarrConfig radarr = context.app.config_store.load_config().radarr;
+  auto fetch = [radarr, pool = context.pool,
+                expected = expected_answer_size(context.app.movie_cache)]() -> asio::awaitable<state::CachedMovies> {
+    RadarrClient client = radarr_client(radarr, co_await asio::this_coro::executor);
+    client.http().read_answers_on(pool);
+    co_return co_await with_client(
+        client, "Radarr", [expected](RadarrClient& radarr) -> asio::awaitable<state::CachedMovies> {
+          // The answer is written movie by movie on the reader's thread,
+          // while the list still arrives.
+          records::ListText answer(expected);
+          auto tmdb_ids = co_await radarr.get_movies(
+              [&answer](const services::RadarrMovie& movie) { answer.add(movie); });
+          co_return state::CachedMovies{
+              {shared_text(answer.finish())},
+              std::make_shared<const services::TmdbIdsByImdbId>(std::move(tmdb_ids))};
+        });
+  };
+  co_return co_await context.app.movie_fetch.get(radarr, std::move(fetch));
 }
 
 asio::awaitable<http::Response> get_movies(http::RequestContext& context) {

@@ -20,8 +20,9 @@ boost::asio::awaitable<http::Response> get_movie_tags(http::RequestContext& cont
 boost::asio::awaitable<http::Response> get_movies(http::RequestContext& context);
 
 // The movie list read from Radarr with the current settings, as the cache
-// keeps it. Throws HttpError 502 "Radarr unavailable: {e}" for a failure of
-// the HTTP client's category; every other failure passes through.
+// keeps it; a fetch with the same settings already under way is joined.
+// Throws HttpError 502 "Radarr unavailable: {e}" for a failure of the HTTP
+// client's category; every other failure passes through.
 boost::asio::awaitable<state::CachedMovies> fetch_movies(http::RequestContext& context);
 
 // GET /api/movies/multi-file: movies whose folder holds more than 1.05 times

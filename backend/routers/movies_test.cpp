@@ -6,11 +6,16 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace trovella::routers {
 namespace {
 
 namespace json = boost::json;
 using sample::Fault;
+using namespace std::chrono_literals;
 
 class MoviesRoutes : public ::testing::Test {
  protected:
@@ -66,6 +71,28 @@ TEST_F(MoviesRoutes, EveryCallTriesRadarrUntilAFetchSucceeds) {
   start_radarr();
   EXPECT_EQ(sample.get("/api/movies").result_int(), 200);
   EXPECT_EQ(radarr_calls(), 1u);
+}
+
+// At the first start the UI asks for the movie list and the watched state at
+// once; the watched route needs the list too (Plex knows some movies by IMDb
+// id only). One fetch serves both, unless the settings changed meanwhile.
+TEST_F(MoviesRoutes, RequestsMeanwhileShareOneFetchWithTheSameSettings) {
+  sample.servers.radarr().set_fault("/api/v3/movie", Fault{.delay = 500ms});
+  auto list = std::async(std::launch::async, [&] { return sample.get("/api/movies"); });
+  std::this_thread::sleep_for(100ms);
+  auto watched = sample.get("/api/plex/watched");
+  EXPECT_EQ(list.get().result_int(), 200);
+  EXPECT_EQ(watched.result_int(), 200);
+  EXPECT_EQ(radarr_calls(), 1u);
+
+  auto refresh = std::async(std::launch::async, [&] { return sample.get("/api/movies?refresh=true"); });
+  std::this_thread::sleep_for(100ms);
+  auto settings = sample.sample_settings();
+  settings.radarr.api_key = "wrong";
+  sample.save_settings(settings);
+  EXPECT_EQ(sample.get("/api/movies?refresh=true").result_int(), 502) << "a fetch of its own";
+  EXPECT_EQ(refresh.get().result_int(), 200);
+  EXPECT_EQ(radarr_calls(), 3u);
 }
 
 TEST_F(MoviesRoutes, AWrongKeyEmptiesTheTagsAndFailsTheLists) {

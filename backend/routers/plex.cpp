@@ -52,7 +52,7 @@ asio::awaitable<void> add_movies_known_by_imdb(http::RequestContext& context,
     }
   }
   for (const std::string& imdb_id : history.imdb_only_movies) {
-    auto [first, last] = cache->tmdb_ids_by_imdb_id.equal_range(imdb_id);
+    auto [first, last] = cache->tmdb_ids_by_imdb_id->equal_range(imdb_id);
     for (; first != last; ++first) history.watched.movies.insert(first->second);
   }
 }

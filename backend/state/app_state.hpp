@@ -7,13 +7,13 @@
 #include "services/radarr.hpp"
 #include "services/sonarr.hpp"
 #include "state/embedded_ui.hpp"
+#include "state/shared_fetch.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 namespace trovella::state {
 
@@ -27,7 +27,7 @@ struct CachedList {
 // ("tt0133093", for those that carry both): Plex knows some watched movies
 // by their IMDb id only.
 struct CachedMovies : CachedList {
-  std::unordered_multimap<std::string, std::int64_t> tmdb_ids_by_imdb_id;
+  std::shared_ptr<const services::TmdbIdsByImdbId> tmdb_ids_by_imdb_id;
 };
 
 struct AppState {
@@ -39,6 +39,10 @@ struct AppState {
   // before the first. Touched only from the event loop, so there is no lock.
   std::optional<CachedMovies> movie_cache;
   std::optional<CachedList> series_cache;
+  // Radarr's movie list as it is being fetched, for everyone who needs it
+  // meanwhile: the list route and the watched route, which both ask for it
+  // at the first start. Fetches with other settings are not shared.
+  SharedFetch<CachedMovies, config::RadarrConfig> movie_fetch;
 };
 
 }  // namespace trovella::state
