@@ -106,22 +106,25 @@ TEST(QueueCheck, CountsFromFileSizes) {
   };
   json::object maps{{"sonarr_remote_prefix", "/nas"}, {"sonarr_local_prefix", utf8(dir / "srv")},
                     {"radarr_remote_prefix", "/movies"}, {"radarr_local_prefix", utf8(dir / "srv")}};
-  constexpr std::string_view kExists =
-      R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false,"ep-5":false}})";
+  const std::string exists =
+      R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false,"ep-5":false},)";
+  auto needed = [](int same) {
+    return fmt::format(R"("item_needed_bytes":{{"ep-1":{},"ep-2":10,"ep-3":0,"ep-4":0,"movie-12":4,"Movie-12":0,"ep-5":4}}}})",
+                       same);
+  };
 
   auto response = testing::post(backend.port(), "/api/queue/check", queue_body(items, maps));
   EXPECT_EQ(response.result_int(), 200);
   EXPECT_EQ(response[boost::beast::http::field::content_type], "application/json");
-  EXPECT_EQ(response.body(),
-            std::string(R"({"needed_bytes":18,"skipped_bytes":10,"skipped_count":2,)") + std::string(kExists));
+  EXPECT_EQ(response.body(), R"({"needed_bytes":18,"skipped_bytes":10,"skipped_count":2,)" + exists + needed(0));
 
   maps["skip_existing"] = false;
   response = testing::post(backend.port(), "/api/queue/check", queue_body(items, maps));
-  EXPECT_EQ(response.body(),
-            std::string(R"({"needed_bytes":28,"skipped_bytes":0,"skipped_count":0,)") + std::string(kExists));
+  EXPECT_EQ(response.body(), R"({"needed_bytes":28,"skipped_bytes":0,"skipped_count":0,)" + exists + needed(10));
 
   response = testing::post(backend.port(), "/api/queue/check", queue_body({}));
-  EXPECT_EQ(response.body(), R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{}})");
+  EXPECT_EQ(response.body(),
+            R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"item_needed_bytes":{}})");
   EXPECT_EQ(fs::file_size(dir / "out" / "other.mkv"), 5u) << "the check touches no file";
 }
 
@@ -305,7 +308,8 @@ TEST(QueueRoutes, NulInAPathFailsOnlyThatItem) {
   items[1].as_object()["dest_dir"] = utf8(out) + "/a.mkv\0"s;
   auto check = testing::post(backend.port(), "/api/queue/check", queue_body(items));
   EXPECT_EQ(check.body(), R"({"needed_bytes":8,"skipped_bytes":0,"skipped_count":0,)"
-                          R"("item_exists":{"ep-1":false,"ep-2":false,"ep-3":false,"ep-4":false}})");
+                          R"("item_exists":{"ep-1":false,"ep-2":false,"ep-3":false,"ep-4":false},)"
+                          R"("item_needed_bytes":{"ep-1":0,"ep-2":0,"ep-3":0,"ep-4":8}})");
 
   auto events = events_of(testing::post(backend.port(), "/api/queue/start", queue_body(items)).body());
   EXPECT_EQ(outline(events), (std::vector<std::string>{"start", "error", "start", "error", "start",
@@ -425,7 +429,8 @@ TEST(QueueCheck, CountsOnlyWhatRemainsOfAStoppedCopy) {
                services::CopyStopped);
   auto response = testing::post(backend.port(), "/api/queue/check",
                                 queue_body({item("ep-1", "A", dir / "a.mkv", dir / "out", "a.mkv")}));
-  EXPECT_EQ(response.body(), R"({"needed_bytes":70000,"skipped_bytes":0,"skipped_count":0,"item_exists":{"ep-1":false}})");
+  EXPECT_EQ(response.body(), R"({"needed_bytes":70000,"skipped_bytes":0,"skipped_count":0,"item_exists":{"ep-1":false},)"
+                             R"("item_needed_bytes":{"ep-1":70000}})");
 }
 
 }  // namespace

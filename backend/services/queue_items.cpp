@@ -107,6 +107,7 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
   for (const CopyItem& item : request.items) {
     if (!path_fault(item).empty()) {
       response.item_exists[item.id] = false;
+      response.item_needed_bytes[item.id] = 0;
       continue;
     }
     std::string dest = destination_path(item, request.preserve_structure);
@@ -118,6 +119,7 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
     response.item_exists[item.id] = exists;
 
     std::int64_t bytes = source ? source->size : 0;
+    std::int64_t needed = 0;
     if (exists && request.skip_existing) {
       response.skipped_bytes += bytes;
       response.skipped_count += 1;
@@ -125,8 +127,10 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
       // What an earlier copy left part-way need not be copied again.
       std::int64_t partial =
           source ? platform::partial_copy_size(platform::path_from_utf8(dest), *source).value_or(0) : 0;
-      response.needed_bytes += bytes - partial;
+      needed = bytes - partial;
+      response.needed_bytes += needed;
     }
+    response.item_needed_bytes[item.id] = needed;
   }
   return response;
 }

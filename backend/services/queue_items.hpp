@@ -56,9 +56,12 @@ struct QueueCheckResponse {
   std::int64_t skipped_bytes = 0;
   std::int64_t skipped_count = 0;
   boost::json::object item_exists;  // item id -> bool, in the order ids first appear
+  // Item id -> the bytes a run would write for it (its share of
+  // needed_bytes; 0 for an item it would skip), for a UI that copies what fits.
+  boost::json::object item_needed_bytes;
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
-                      (needed_bytes, skipped_bytes, skipped_count, item_exists))
+                      (needed_bytes, skipped_bytes, skipped_count, item_exists, item_needed_bytes))
 
 // Rewrites a server path into a path this machine can open: when `src_path`
 // begins with the whole components of `remote_prefix` (either separator,
