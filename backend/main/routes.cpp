@@ -4,6 +4,7 @@
 #include "routers/movies.hpp"
 #include "routers/plex.hpp"
 #include "routers/queue.hpp"
+#include "routers/saved_queue.hpp"
 #include "routers/settings.hpp"
 #include "routers/shows.hpp"
 #include "routers/storage.hpp"
@@ -34,6 +35,8 @@ std::vector<http::Route> backend_routes(bool with_ui) {
       {{Verb::get}, "/api/storage/scan", &routers::scan_directory},
       {{Verb::post}, "/api/queue/check", &routers::check_queue},
       {{Verb::post}, "/api/queue/start", &routers::start_queue},
+      {{Verb::get}, "/api/queue/saved", &routers::get_saved_queue},
+      {{Verb::put}, "/api/queue/saved", &routers::save_queue},
       {{Verb::get}, "/api/health", &routers::health},
   };
   if (with_ui) {

@@ -45,7 +45,15 @@ Answer HttpTestClient::get(std::string_view target, Headers headers) {
 }
 
 Answer HttpTestClient::post(std::string_view target, std::string body, Headers headers) {
-  http::Request request{http::Verb::post, target, 11};
+  return send_json(http::Verb::post, target, std::move(body), headers);
+}
+
+Answer HttpTestClient::put(std::string_view target, std::string body, Headers headers) {
+  return send_json(http::Verb::put, target, std::move(body), headers);
+}
+
+Answer HttpTestClient::send_json(http::Verb verb, std::string_view target, std::string body, Headers headers) {
+  http::Request request{verb, target, 11};
   request.set(bhttp::field::content_type, "application/json");
   for (auto [name, value] : headers) request.set(name, value);
   request.body() = std::move(body);
@@ -85,6 +93,10 @@ Answer get(std::uint16_t port, std::string_view target, Headers headers) {
 Answer post(std::uint16_t port, std::string_view target, std::string body,
                     Headers headers) {
   return HttpTestClient(port).post(target, std::move(body), headers);
+}
+
+Answer put(std::uint16_t port, std::string_view target, std::string body, Headers headers) {
+  return HttpTestClient(port).put(target, std::move(body), headers);
 }
 
 std::string with_query(std::string_view route, std::string_view name, std::string_view value) {

@@ -31,6 +31,7 @@ class HttpTestClient {
   Answer get(std::string_view target, Headers headers = {});
   // Content-Type application/json unless `headers` names another.
   Answer post(std::string_view target, std::string body, Headers headers = {});
+  Answer put(std::string_view target, std::string body, Headers headers = {});
 
   // Sends raw bytes; reads what comes until the server closes or `timeout`.
   std::string exchange_raw(std::string_view bytes,
@@ -43,6 +44,8 @@ class HttpTestClient {
   boost::asio::ip::tcp::socket& socket() { return socket_; }
 
  private:
+  Answer send_json(http::Verb verb, std::string_view target, std::string body, Headers headers);
+
   std::uint16_t port_;
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
@@ -59,6 +62,7 @@ std::uint16_t free_port();
 Answer get(std::uint16_t port, std::string_view target, Headers headers = {});
 Answer post(std::uint16_t port, std::string_view target, std::string body,
                     Headers headers = {});
+Answer put(std::uint16_t port, std::string_view target, std::string body, Headers headers = {});
 
 }  // namespace trovella::testing
 
