@@ -35,6 +35,13 @@ export function fmtSeasonSize(bytes: number): string {
   return `${scaled(bytes, MB, 0)} MB`;
 }
 
+/** Sizes of files of any size in one form, one decimal with a unit from KB up: "557.1 KB", "1.5 MB", "4.3 GB". */
+export function fmtFileSize(bytes: number): string {
+  if (bytes < 1e3) return `${bytes} B`;
+  if (bytes < MB) return `${scaled(bytes, 1e3, 1)} KB`;
+  return fmtBytes(bytes);
+}
+
 /** A transfer rate in MB per second: one decimal below 10 MB/s, whole above. */
 export function fmtSpeed(bytesPerSecond: number): string {
   return `${scaled(bytesPerSecond, MB, bytesPerSecond < 10 * MB ? 1 : 0)} MB/s`;
@@ -66,3 +73,4 @@ const twoDigits = (n: number) => String(n).padStart(2, "0");
 
 export const seasonCode = (season: number) => `S${twoDigits(season)}`;
 export const episodeCode = (episode: number) => `E${twoDigits(episode)}`;
+export const seasonEpisodeCode = (season: number, episode: number) => seasonCode(season) + episodeCode(episode);

@@ -1,4 +1,5 @@
 import { compareCodeUnits, compareLocale } from "../../lib/compare";
+import { foldForSearch, foldedTitle } from "../../lib/search-text";
 import type { Movie } from "../../lib/types";
 
 export type MovieSortKey = "title" | "year" | "size";
@@ -37,12 +38,12 @@ export type MovieFilter = {
 
 /** Keeps the order it is given, so filtering a sorted list equals sorting the filtered one. */
 export function filterMovies(movies: readonly Movie[], filter: MovieFilter): Movie[] {
-  const search = filter.search.toLowerCase();
+  const search = foldForSearch(filter.search);
   const tag = filter.tag ? Number(filter.tag) : undefined;
   return movies.filter(
     (movie) =>
       !(filter.hideWatched && filter.watchedMovies.has(movie.tmdbId)) &&
-      (!search || movie.title.toLowerCase().includes(search)) &&
+      (!search || foldedTitle(movie).includes(search)) &&
       (!filter.genre || (movie.genres ?? []).includes(filter.genre)) &&
       (tag === undefined || (movie.tags ?? []).includes(tag)),
   );

@@ -63,7 +63,8 @@ export function SettingsScreen() {
   return (
     <>
       <SectionList />
-      <div className="min-w-0 max-w-2xl flex-1 overflow-y-auto p-6">
+      {/* A section of its own each time, so that it starts at its top. */}
+      <div key={section} className="min-w-0 max-w-2xl flex-1 overflow-y-auto p-6">
         {section === "connections" ? (
           CONNECTION_CARDS.map((card) => <ConnectionCard key={card.section} card={card} />)
         ) : (

@@ -1,4 +1,5 @@
 import { compareLocale } from "../../lib/compare";
+import { foldForSearch, foldedTitle } from "../../lib/search-text";
 import type { Series } from "../../lib/types";
 
 export const SHOW_SORT_OPTIONS = [
@@ -29,13 +30,13 @@ export type ShowFilter = { search: string; tag: string; minSizeGb: string; sortK
 
 /** The series to list, filtered and then stably sorted (equal keys keep the received order). */
 export function visibleShows(shows: readonly Series[], { search, tag, minSizeGb, sortKey }: ShowFilter): Series[] {
-  const needle = search.toLowerCase();
+  const needle = foldForSearch(search);
   const tagId = tag ? Number(tag) : undefined;
   const minBytes = minSizeGb ? Number(minSizeGb) * 1_000_000_000 : 0;
   return shows
     .filter(
       (series) =>
-        series.title.toLowerCase().includes(needle) &&
+        foldedTitle(series).includes(needle) &&
         (tagId === undefined || (series.tags ?? []).includes(tagId)) &&
         (series.sizeOnDisk ?? 0) >= minBytes,
     )

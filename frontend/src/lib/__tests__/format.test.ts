@@ -4,6 +4,7 @@ import {
   fmtBytes,
   fmtDuration,
   fmtElapsed,
+  fmtFileSize,
   fmtSeasonSize,
   fmtSize,
   fmtSpeed,
@@ -35,6 +36,14 @@ describe("size formatting", () => {
     [-2_500_000, "-3 MB"],
     [-100, "0 MB"],
   ])("fmtSize(%d) is %s", (bytes, text) => expect(fmtSize(bytes)).toBe(text));
+
+  it.each([
+    [999, "999 B"],
+    [1500, "1.5 KB"],
+    [557_056, "557.1 KB"],
+    [1_500_000, "1.5 MB"],
+    [4.3e9, "4.3 GB"],
+  ])("fmtFileSize(%d) is %s", (bytes, text) => expect(fmtFileSize(bytes)).toBe(text));
 
   it.each([
     [2e12, "2000.0 GB"],

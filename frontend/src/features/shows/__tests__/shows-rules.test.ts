@@ -10,6 +10,7 @@ const shows = [
   series(1, "b show", { year: 2010, sizeOnDisk: 1e9, tags: [3] }),
   series(2, "A Show", { sizeOnDisk: 1e9 - 1 }),
   series(3, "c show", { year: 2010, sizeOnDisk: 5e10 }),
+  series(4, "Île Señor", { year: 2001 }),
 ];
 
 const all: ShowFilter = { search: "", tag: "", minSizeGb: "", sortKey: "title" };
@@ -17,14 +18,15 @@ const ids = (list: Series[]) => list.map((s) => s.id);
 
 describe("series list", () => {
   it.each<[Partial<ShowFilter>, number[]]>([
-    [{}, [2, 1, 3]],
+    [{}, [2, 1, 3, 4]],
     [{ search: "SHOW" }, [2, 1, 3]],
     [{ search: "a " }, [2]],
+    [{ search: "ile senor" }, [4]],
     [{ tag: "3" }, [1]],
     [{ minSizeGb: "1" }, [1, 3]],
     [{ minSizeGb: "50" }, [3]],
-    [{ sortKey: "year" }, [1, 3, 2]],
-    [{ sortKey: "size" }, [3, 1, 2]],
+    [{ sortKey: "year" }, [1, 3, 4, 2]],
+    [{ sortKey: "size" }, [3, 1, 2, 4]],
   ])("%j gives %j", (filter, expected) => {
     expect(ids(visibleShows(shows, { ...all, ...filter }))).toEqual(expected);
   });
@@ -33,13 +35,16 @@ describe("series list", () => {
 describe("series details", () => {
   const seasons = [1, 2].map((n) => ({ seasonNumber: n, episodeFileCount: 3, totalEpisodeCount: 3, sizeOnDisk: 0 }));
   const show = series(9, "Nine", { runtimeMinutes: 40, seasons });
-  const episodes = [{ runtimeMinutes: 50, seasonNumber: 1 }, { seasonNumber: 1 }] as Episode[];
+  const episodes = [{ runtimeMinutes: 50, seasonNumber: 1 }, { seasonNumber: 1 }, { seasonNumber: 0 }] as Episode[];
 
-  it("estimates running time until episodes are loaded", () => {
+  it("estimates running time until episodes are loaded, and reads the same once they are", () => {
     expect(seriesMinutes(show, undefined)).toBe(240);
-    expect(seriesMinutes(show, episodes)).toBe(50);
+    const everyEpisode = seasons.flatMap((s) => [1, 2, 3].map(() => ({ seasonNumber: s.seasonNumber }) as Episode));
+    expect(seriesMinutes(show, everyEpisode)).toBe(240);
+    // Without a length of its own an episode takes the series' length; specials are not listed.
+    expect(seriesMinutes(show, episodes)).toBe(90);
     expect(seriesMinutes(show, [])).toBe(0);
-    expect(seasonMinutes(show, seasons[0], episodes)).toBe(50);
+    expect(seasonMinutes(show, seasons[0], episodes.slice(0, 2))).toBe(90);
     expect(seasonMinutes(show, seasons[1], [])).toBe(120);
   });
 
