@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useState } from "react";
-import { errorText } from "../lib/errors";
 import type { Tag } from "../lib/types";
 
 type LibraryLoad = {
@@ -13,22 +12,22 @@ type LibraryLoad = {
 
 /**
  * The loading rules shared by the library screens: a load replaces the screen
- * with a loading line, then with an error text on failure (the store keeps
- * what it had); a failed tag request leaves the tag list empty.
+ * with a loading line, then with what failed (the store keeps what it had);
+ * a failed tag request leaves the tag list empty.
  */
 export function useLibraryLoad({ isEmpty, fetchIntoStore, fetchTags }: LibraryLoad) {
   const [loading, setLoading] = useState(isEmpty);
-  const [error, setError] = useState<string | null>(null);
+  const [failure, setFailure] = useState<unknown>(null);
   const [tags, setTags] = useState<Tag[]>([]);
 
   const load = useCallback(
     async (refresh: boolean) => {
       setLoading(true);
-      setError(null);
+      setFailure(null);
       try {
         await fetchIntoStore(refresh);
-      } catch (failure) {
-        setError(errorText(failure));
+      } catch (error) {
+        setFailure(error ?? "failed");
       }
       setLoading(false);
     },
@@ -44,5 +43,5 @@ export function useLibraryLoad({ isEmpty, fetchIntoStore, fetchTags }: LibraryLo
   }, [fetchTags]);
 
   const refresh = useCallback(() => void load(true), [load]);
-  return { loading, error, tags, refresh };
+  return { loading, failure, tags, refresh };
 }

@@ -7,6 +7,8 @@ import type {
   PlexConfig,
   QueueCheckResponse,
   QueueStartRequest,
+  SavedQueue,
+  SavedQueueAnswer,
   ScanResult,
   Series,
   ServiceConfig,
@@ -16,13 +18,42 @@ import type {
 
 const BASE = "/api";
 
-async function send(method: "GET" | "POST", path: string, body?: unknown): Promise<Response> {
+type Method = "GET" | "POST" | "PUT";
+
+/**
+ * A request the backend refused: "GET /movies failed: 502", with the
+ * answer's {"detail"} text (or its first few hundred characters) kept apart
+ * for the UI to word.
+ */
+export class ApiError extends Error {
+  constructor(
+    readonly method: Method,
+    readonly path: string,
+    readonly status: number,
+    readonly detail: string,
+  ) {
+    super(`${method} ${path} failed: ${status}`);
+  }
+}
+
+async function detailOf(response: Response): Promise<string> {
+  const text = await response.text().catch(() => "");
+  try {
+    const { detail } = JSON.parse(text) as { detail?: unknown };
+    if (typeof detail === "string") return detail;
+  } catch {
+    // Not JSON: the text itself says what went wrong.
+  }
+  return text.slice(0, 300);
+}
+
+async function send(method: Method, path: string, body?: unknown): Promise<Response> {
   const init: RequestInit =
-    method === "POST"
-      ? { method, headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) }
-      : { method };
+    method === "GET"
+      ? { method }
+      : { method, headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) };
   const response = await fetch(BASE + path, init);
-  if (!response.ok) throw new Error(`${method} ${path} failed: ${response.status}`);
+  if (!response.ok) throw new ApiError(method, path, response.status, await detailOf(response));
   return response;
 }
 
@@ -54,6 +85,11 @@ export const getDisk = (path: string) => get<DiskInfo>(`/storage/disk?path=${enc
 export const scanDir = (path: string) => get<ScanResult>(`/storage/scan?path=${encodeURIComponent(path)}`);
 
 export const checkQueue = (request: QueueStartRequest) => post<QueueCheckResponse>("/queue/check", request);
+
+export const getSavedQueue = () => get<SavedQueueAnswer>("/queue/saved");
+export async function saveQueue(queue: SavedQueue): Promise<void> {
+  await send("PUT", "/queue/saved", queue);
+}
 
 /**
  * Starts a run and hands back the open response: its body is the progress

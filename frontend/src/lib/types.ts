@@ -76,8 +76,11 @@ export type Episode = {
   fileSizeBytes: number;
 };
 
-/** Watched history: TMDB ids, and (TVDB id, season, episode) triples. */
-export type WatchedRecord = { movies: number[]; episodes: [number, number, number][] };
+/**
+ * Watched history: TMDB ids, and (TVDB id, season, episode) triples; with
+ * why it is empty or incomplete, as a connection test says it.
+ */
+export type WatchedRecord = { movies: number[]; episodes: [number, number, number][]; error?: string | null };
 
 export type ConnectionTestResult = { connected: boolean; error?: string };
 
@@ -121,6 +124,8 @@ export type QueueCheckResponse = {
   item_exists?: Record<string, boolean>;
   /** Per item id, for the items whose video has subtitle files, with `copy_subtitles` on. */
   item_subtitles?: Record<string, SubtitleFigures>;
+  /** What a run would write for each item: 0 for one it skips, the rest of a copy that stopped part-way. */
+  item_needed_bytes?: Record<string, number>;
 };
 
 /** One event of a queue run's progress stream. */
@@ -140,5 +145,11 @@ export type QueuedSeason = {
   tvdbId: number;
   seasonNumber: number;
   unwatchedOnly: boolean;
+  /** The season's episodes with files when it was selected; fewer `episodes` are a pick of them. */
+  seasonEpisodeCount: number;
   episodes: Episode[];
 };
+
+/** The queue as the backend keeps it across restarts. */
+export type SavedQueue = { movies: Movie[]; seasons: QueuedSeason[] };
+export type SavedQueueAnswer = { queue: SavedQueue; notice?: string | null };

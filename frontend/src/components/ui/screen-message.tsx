@@ -9,12 +9,3 @@ export function LoadingScreen({ text }: { text: string }) {
     </div>
   );
 }
-
-/** Takes a screen's place when its list could not be loaded. */
-export function ErrorScreen({ text }: { text: string }) {
-  return (
-    <div role="alert" className="p-8 text-red-light">
-      {text}
-    </div>
-  );
-}

@@ -1,5 +1,7 @@
 import { useDeferredValue, useMemo, useState } from "react";
-import { ErrorScreen, LoadingScreen } from "../../components/ui/screen-message";
+import { LoadFailure } from "../../components/load-failure";
+import { LoadingScreen } from "../../components/ui/screen-message";
+import { WatchedNotice } from "../../components/watched-notice";
 import {
   RefreshButton,
   SearchBox,
@@ -26,7 +28,7 @@ const toggleMovie = (movie: Movie) => {
 
 /** The movie library as a grid of posters, with its filters and the selection. */
 export function MoviesScreen() {
-  const { loading, error, tags, refresh } = useMovieLibrary();
+  const { loading, failure, tags, refresh } = useMovieLibrary();
   useHideWatchedDefault();
   const movies = useAppStore((s) => s.movies);
   const hideWatched = useAppStore((s) => s.hideWatched);
@@ -53,7 +55,7 @@ export function MoviesScreen() {
   );
 
   if (loading) return <LoadingScreen text=" Loading movies from Radarr… (first load may take a moment)" />;
-  if (error) return <ErrorScreen text={`Error: ${error}. Check Radarr settings.`} />;
+  if (failure) return <LoadFailure service="Radarr" failure={failure} onRetry={refresh} />;
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
@@ -69,6 +71,7 @@ export function MoviesScreen() {
         <RefreshButton title="Refresh from Radarr" onClick={refresh} />
         <WatchedFilter />
       </Toolbar>
+      <WatchedNotice />
       <MovieGrid movies={shown} selectedIds={selectedIds} watchedMovies={watchedMovies} onToggle={toggleMovie} />
     </div>
   );

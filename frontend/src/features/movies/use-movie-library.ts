@@ -1,13 +1,20 @@
 import { getMovieTags, getMovies, getWatched } from "../../lib/api";
+import { loadFailureWords } from "../../lib/server-failure";
 import { appStore, useAppStore } from "../../stores/app-store";
 import { useLibraryLoad } from "../../hooks/use-library-load";
 
-/** The only place that fills the watched sets: with every load of the movie list. Both or neither are stored. */
+/**
+ * The only place that fills the watched sets: with every load of the movie
+ * list, asked for at the same time. A watched state that cannot be had does
+ * not hold back the list: the screens say why instead.
+ */
 async function fetchMoviesAndWatched(refresh: boolean) {
-  const [movies, watched] = await Promise.all([getMovies(refresh), getWatched()]);
-  const { setMovies, setWatched } = appStore.getState();
-  setMovies(movies);
-  setWatched(watched);
+  const [movies, watched] = await Promise.allSettled([getMovies(refresh), getWatched()]);
+  if (movies.status === "rejected") throw movies.reason;
+  const { setMovies, setWatched, watchedUnavailable } = appStore.getState();
+  setMovies(movies.value);
+  if (watched.status === "fulfilled") setWatched(watched.value);
+  else watchedUnavailable(loadFailureWords("Plex", watched.reason).words);
 }
 
 export function useMovieLibrary() {

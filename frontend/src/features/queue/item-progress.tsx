@@ -1,5 +1,6 @@
-import type { ReactNode } from "react";
 import { ProgressBar, type ProgressTone } from "../../components/ui/progress-bar";
+import { cn } from "../../lib/cn";
+import { copyFailureWords } from "../../lib/copy-failure";
 import type { ProgressEntry, ProgressStatus } from "./event-stream";
 
 const TONE: Record<ProgressStatus, ProgressTone> = {
@@ -9,16 +10,36 @@ const TONE: Record<ProgressStatus, ProgressTone> = {
   verifying: "verifying",
   error: "failed",
   stopped: "stopped",
+  interrupted: "stopped",
 };
 
-/** The bar of an item in a run and, for a failed item, the backend's message. */
-export function ItemProgress({ entry, children }: { entry: ProgressEntry; children?: ReactNode }) {
+const WORD: Record<ProgressStatus, string> = {
+  copying: "Copying",
+  verifying: "Verifying",
+  done: "Done",
+  skipped: "Skipped",
+  error: "Error",
+  stopped: "Stopped",
+  interrupted: "Interrupted",
+};
+
+/** An item's status as a word, the same for movies and episodes. */
+export function StatusWord({ status, className }: { status: ProgressStatus; className?: string }) {
+  return <span className={cn(status === "error" ? "text-red-light" : "text-ink-5", className)}>{WORD[status]}</span>;
+}
+
+/** The bar of an item in a run and, for a failed item, why in words with the backend's text beneath. */
+export function ItemProgress({ entry, status }: { entry: ProgressEntry; status?: boolean }) {
+  const failure = entry.status === "error" && copyFailureWords(entry.message ?? "");
   return (
     <>
       <ProgressBar percent={entry.pct} tone={TONE[entry.status]} />
-      {children}
-      {entry.status === "error" && (
-        <div className="mt-0.5 font-mono text-[9px] break-all text-red-light">{entry.message}</div>
+      {status && <StatusWord status={entry.status} className="mt-0.5 block text-[9px]" />}
+      {failure && (
+        <div className="mt-0.5 text-[9px] text-red-light">
+          <div className="font-semibold">{failure.words}</div>
+          {failure.detail && <div className="font-mono break-all text-red-light/80">{failure.detail}</div>}
+        </div>
       )}
     </>
   );

@@ -14,8 +14,6 @@ type QueueMovieEntryProps = {
   progress: ProgressEntry | undefined;
 };
 
-const capitalised = (word: string) => word.charAt(0).toUpperCase() + word.slice(1);
-
 export function QueueMovieEntry({ movie, onDisk, subtitleCount, progress }: QueueMovieEntryProps) {
   const removeMovie = useAppStore((s) => s.removeMovie);
   return (
@@ -38,11 +36,7 @@ export function QueueMovieEntry({ movie, onDisk, subtitleCount, progress }: Queu
       </div>
       {progress && (
         <div className="mt-2">
-          <ItemProgress entry={progress}>
-            <div className={cn("mt-0.5 text-[9px]", progress.status === "error" ? "text-red-light" : "text-ink-5")}>
-              {capitalised(progress.status)}
-            </div>
-          </ItemProgress>
+          <ItemProgress entry={progress} status />
         </div>
       )}
     </div>

@@ -1,5 +1,7 @@
 import { useState } from "react";
 import { errorText } from "../../lib/errors";
+import type { FailureWords } from "../../lib/failure-words";
+import { connectionFailureWords } from "../../lib/server-failure";
 import { settingsStore, useSettings } from "../../stores/settings-store";
 import type { ConnectionCardFields } from "./connection-fields";
 import { ConnectionStatus, type TestStatus } from "./connection-status";
@@ -10,7 +12,7 @@ export function ConnectionCard({ card }: { card: ConnectionCardFields }) {
   const values = useSettings((s) => s.config[card.section]) as Record<string, string | number | undefined>;
   const editSetting = useSettings((s) => s.editSetting);
   const [status, setStatus] = useState<TestStatus>("untested");
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<FailureWords | null>(null);
 
   const test = async () => {
     setStatus("testing");
@@ -18,10 +20,10 @@ export function ConnectionCard({ card }: { card: ConnectionCardFields }) {
     try {
       const result = await card.test(settingsStore.getState().config);
       setStatus(result.connected ? "connected" : "failed");
-      if (!result.connected && result.error) setError(result.error);
+      if (!result.connected && result.error) setError(connectionFailureWords(card.service, result.error));
     } catch (failure) {
       setStatus("failed");
-      setError(errorText(failure));
+      setError({ words: errorText(failure) });
     }
   };
 
@@ -60,7 +62,12 @@ export function ConnectionCard({ card }: { card: ConnectionCardFields }) {
         >
           ⚡ Test Connection
         </button>
-        {error && <div className="font-mono text-[11px] break-all text-red-light">{error}</div>}
+        {error && (
+          <div className="text-[11px] text-red-light">
+            <div>{error.words}</div>
+            {error.detail && <div className="font-mono break-all text-red-light/70">{error.detail}</div>}
+          </div>
+        )}
       </div>
     </section>
   );

@@ -1,4 +1,5 @@
 import { testPlex, testRadarr, testSonarr } from "../../lib/api";
+import type { Service } from "../../lib/server-failure";
 import type { AppConfig, ConnectionTestResult } from "../../lib/types";
 
 export type ConnectionSection = "plex" | "sonarr" | "radarr";
@@ -13,6 +14,7 @@ export type ConnectionField = {
 
 export type ConnectionCardFields = {
   section: ConnectionSection;
+  service: Service;
   title: string;
   icon: string;
   subtitle: string;
@@ -34,6 +36,7 @@ const serviceFields = (defaultPort: string, baseUrl: string): ConnectionField[] 
 export const CONNECTION_CARDS: readonly ConnectionCardFields[] = [
   {
     section: "plex",
+    service: "Plex",
     title: "Plex Media Server",
     icon: "🎞",
     subtitle: "Watch history filtering",
@@ -52,6 +55,7 @@ export const CONNECTION_CARDS: readonly ConnectionCardFields[] = [
   },
   {
     section: "sonarr",
+    service: "Sonarr",
     title: "Sonarr",
     icon: "📺",
     subtitle: "TV show file paths",
@@ -60,6 +64,7 @@ export const CONNECTION_CARDS: readonly ConnectionCardFields[] = [
   },
   {
     section: "radarr",
+    service: "Radarr",
     title: "Radarr",
     icon: "🎬",
     subtitle: "Movie file paths",

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { type ApiServer, sendJson, startApiServer } from "../../testing/api-server";
-import { getDisk, getMovies, getShows, saveSettings, scanDir, startQueue, testPlex } from "../api";
+import { ApiError, getDisk, getMovies, getShows, saveSettings, scanDir, startQueue, testPlex } from "../api";
 import { DEFAULT_SETTINGS } from "../settings";
 
 let server: ApiServer;
@@ -15,19 +15,24 @@ describe("API client", () => {
   });
 
   it.each([
-    [() => getMovies(), "GET /movies failed: 502"],
-    [() => getMovies(true), "GET /movies?refresh=true failed: 502"],
-    [() => getShows(), "GET /shows failed: 502"],
-    [() => testPlex(DEFAULT_SETTINGS.plex), "POST /settings/test/plex failed: 502"],
-    [() => saveSettings(DEFAULT_SETTINGS), "POST /settings failed: 502"],
-  ])("names the request and its status on failure (%#)", async (call, text) => {
+    [() => getMovies(), "GET /movies failed: 502", "Radarr unavailable: x"],
+    [() => getMovies(true), "GET /movies?refresh=true failed: 502", "Radarr unavailable: x"],
+    [() => getShows(), "GET /shows failed: 502", "Sonarr unavailable: x"],
+    [() => testPlex(DEFAULT_SETTINGS.plex), "POST /settings/test/plex failed: 502", "[]"],
+    [() => saveSettings(DEFAULT_SETTINGS), "POST /settings failed: 500", "Internal Server Error"],
+  ])("names the request and its status on failure, the answer's detail apart (%#)", async (call, text, detail) => {
     server = await startApiServer({
       "GET /api/movies": (res) => sendJson(res, { detail: "Radarr unavailable: x" }, 502),
       "GET /api/shows": (res) => sendJson(res, { detail: "Sonarr unavailable: x" }, 502),
       "POST /api/settings/test/plex": (res) => sendJson(res, [], 502),
-      "POST /api/settings": (res) => sendJson(res, [], 502),
+      "POST /api/settings": (res) => {
+        res.writeHead(500, { "Content-Type": "text/plain" });
+        res.end("Internal Server Error");
+      },
     });
-    await expect(call()).rejects.toThrow(new Error(text));
+    const failure = await call().catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(ApiError);
+    expect(failure).toMatchObject({ message: text, detail });
   });
 
   it("posts the argument as a JSON body", async () => {

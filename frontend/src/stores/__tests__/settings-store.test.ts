@@ -58,7 +58,7 @@ describe("settings store", () => {
     await store.getState().saveSettings();
     vi.advanceTimersByTime(10_000);
     expect(store.getState().saveStatus).toBe("failed");
-    expect(error).toHaveBeenCalledWith("Save failed:", new Error("POST /settings failed: 422"));
+    expect(error).toHaveBeenCalledWith("Save failed:", expect.objectContaining({ message: "POST /settings failed: 422" }));
   });
 
   it("does not let an earlier save's timer clear a later save's status", async () => {
