@@ -1,5 +1,5 @@
 import { episodeKey } from "./episode-key";
-import { seasonCode, episodeCode } from "./format";
+import { seasonEpisodeCode } from "./format";
 import { episodeItemId, movieItemId } from "./item-ids";
 import { pathTail } from "./paths";
 import type { CopyItem, Episode, Movie, QueuedSeason, QueueStartRequest, StorageConfig } from "./types";
@@ -8,7 +8,7 @@ import type { CopyItem, Episode, Movie, QueuedSeason, QueueStartRequest, Storage
 // keeps the server's layout below the destination: movie folder and file for a
 // movie, series folder, season folder and file for an episode.
 
-const episodeLabel = (episode: Episode) => seasonCode(episode.seasonNumber) + episodeCode(episode.episodeNumber);
+const episodeLabel = (episode: Episode) => seasonEpisodeCode(episode.seasonNumber, episode.episodeNumber);
 
 export const movieItem = (movie: Movie, destDir: string): CopyItem => ({
   id: movieItemId(movie),
@@ -85,11 +85,16 @@ export function itemSizes(selection: Selection): Record<string, number> {
   return sizes;
 }
 
-/** Bytes of everything selected, whether or not a run would copy or skip it. */
-export function queueSize(selection: Selection): number {
-  const movies = selection.movies.reduce((sum, movie) => sum + movie.fileSizeBytes, 0);
-  return selection.seasons.reduce(
-    (sum, season) => sum + season.episodes.reduce((s, episode) => s + episode.fileSizeBytes, 0),
-    movies,
-  );
+const sizeOf = (files: readonly { fileSizeBytes: number }[]) => files.reduce((sum, file) => sum + file.fileSizeBytes, 0);
+
+/** The bytes of the episodes a run of the season copies. */
+export const seasonSize = (season: QueuedSeason, watchedEpisodes: ReadonlySet<string>) =>
+  sizeOf(seasonEpisodesToCopy(season, watchedEpisodes));
+
+/** How many episodes the season has with files; a saved season of an earlier version knows only its own. */
+export const seasonEpisodeTotal = (season: QueuedSeason) => Math.max(season.seasonEpisodeCount ?? 0, season.episodes.length);
+
+/** Bytes of everything a run would copy or skip: watched episodes of unwatched-only seasons are not counted. */
+export function queueSize(selection: Selection, watchedEpisodes: ReadonlySet<string>): number {
+  return selection.seasons.reduce((sum, season) => sum + seasonSize(season, watchedEpisodes), sizeOf(selection.movies));
 }

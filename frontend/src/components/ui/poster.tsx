@@ -12,7 +12,7 @@ export function Poster({ url, alt, fallback, className }: PosterProps) {
       {url ? (
         <img src={url} alt={alt} loading="lazy" decoding="async" className="h-full w-full object-cover" />
       ) : (
-        fallback
+        <span aria-hidden="true">{fallback}</span>
       )}
     </div>
   );

@@ -1,12 +1,13 @@
 import { SubtitleCount } from "../../components/ui/subtitle-count";
 import { cn } from "../../lib/cn";
+import { seasonEpisodeTotal, seasonEpisodesToCopy, seasonSize } from "../../lib/copy-items";
 import { diskState } from "../../lib/disk-state";
-import { episodeCode } from "../../lib/format";
+import { episodeCode, fmtSize } from "../../lib/format";
 import { episodeItemId } from "../../lib/item-ids";
 import type { Episode, QueuedSeason } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
 import type { ProgressEntry, ProgressMap } from "./event-stream";
-import { ItemProgress } from "./item-progress";
+import { ItemProgress, StatusWord } from "./item-progress";
 import { RemoveButton } from "./remove-button";
 
 type QueueSeasonEntryProps = {
@@ -21,22 +22,25 @@ function EpisodeLine({ episode, onDisk, entry }: { episode: Episode; onDisk: boo
     <div className="mt-1">
       <div className="mb-0.5 flex justify-between text-[9px]">
         <span className="text-ink-5">{episodeCode(episode.episodeNumber)}</span>
-        {entry ? (
-          <span className={entry.status === "error" ? "text-red-light" : "text-ink-5"}>{entry.status}</span>
-        ) : (
-          onDisk && <span className="text-green-dark">✓ on disk</span>
-        )}
+        {entry ? <StatusWord status={entry.status} /> : onDisk && <span className="text-green-dark">✓ on disk</span>}
       </div>
       {entry && <ItemProgress entry={entry} />}
     </div>
   );
 }
 
+/**
+ * A queued season, counted by what a run copies: its picked episodes, or
+ * its unwatched ones when it is unwatched only.
+ */
 export function QueueSeasonEntry({ season, marks, subtitleCount, progress }: QueueSeasonEntryProps) {
   const removeSeason = useAppStore((s) => s.removeSeason);
-  const state = diskState(season.episodes, marks);
-  const total = season.episodes.length;
-  const onDiskCount = season.episodes.filter((episode) => marks[episodeItemId(episode)]).length;
+  const watchedEpisodes = useAppStore((s) => s.watchedEpisodes);
+  const copied = seasonEpisodesToCopy(season, watchedEpisodes);
+  const total = seasonEpisodeTotal(season);
+  const state = diskState(copied, marks);
+  const onDiskCount = copied.filter((episode) => marks[episodeItemId(episode)]).length;
+  const size = fmtSize(seasonSize(season, watchedEpisodes));
 
   return (
     <div
@@ -57,19 +61,24 @@ export function QueueSeasonEntry({ season, marks, subtitleCount, progress }: Que
           onClick={() => removeSeason(season.seriesId, season.seasonNumber)}
         />
       </div>
-      <div className="flex justify-between rounded-sm bg-panel px-2 py-1.5 text-[10px] text-ink-4">
-        <span>
+      <div className="flex justify-between gap-2 rounded-sm bg-panel px-2 py-1.5 text-[10px] text-ink-4">
+        <span className="min-w-0">
           Season {season.seasonNumber} {season.unwatchedOnly && "· unwatched only"}
           <SubtitleCount count={subtitleCount} className="ml-1.5" />
         </span>
-        {state === "all" && <span className="text-green">✓ all on disk</span>}
+        {state === "all" && <span className="shrink-0 text-green">✓ all on disk</span>}
         {state === "some" && (
-          <span className="text-green-dark">
-            {onDiskCount}/{total} on disk
+          <span className="shrink-0 text-green-dark">
+            {onDiskCount}/{copied.length} on disk
           </span>
         )}
-        {state === "none" && <span className="text-accent-text">{total} eps</span>}
+        {state === "none" && <span className="shrink-0 text-accent-text">{copied.length} eps</span>}
       </div>
+      {copied.length < total && (
+        <div className="mt-1 text-[10px] text-ink-5">
+          {copied.length} of {total} episodes · {size}
+        </div>
+      )}
       {season.episodes.map((episode) => {
         const id = episodeItemId(episode);
         if (!progress[id] && !marks[id]) return null;

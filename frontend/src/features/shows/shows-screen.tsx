@@ -1,5 +1,7 @@
 import { useCallback, useMemo, useState } from "react";
-import { ErrorScreen, LoadingScreen } from "../../components/ui/screen-message";
+import { LoadFailure } from "../../components/load-failure";
+import { LoadingScreen } from "../../components/ui/screen-message";
+import { WatchedNotice } from "../../components/watched-notice";
 import {
   RefreshButton,
   SearchBox,
@@ -16,7 +18,7 @@ import { useShowLibrary } from "./use-show-library";
 
 /** The series library as expandable cards, with season selection. */
 export function ShowsScreen() {
-  const { loading, error, tags, refresh } = useShowLibrary();
+  const { loading, failure, tags, refresh } = useShowLibrary();
   const shows = useAppStore((s) => s.shows);
   const queuedSeasons = useAppStore((s) => s.queue.seasons);
 
@@ -36,7 +38,7 @@ export function ShowsScreen() {
   );
 
   if (loading) return <LoadingScreen text=" Loading shows from Sonarr… (first load may take a moment)" />;
-  if (error) return <ErrorScreen text={`Error: ${error}. Check Sonarr settings.`} />;
+  if (failure) return <LoadFailure service="Sonarr" failure={failure} onRetry={refresh} />;
 
   const selectedCount = queuedSeasons.length;
   return (
@@ -52,13 +54,14 @@ export function ShowsScreen() {
         </ToolbarCounter>
         <RefreshButton title="Refresh from Sonarr" onClick={refresh} />
       </Toolbar>
+      <WatchedNotice />
       <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-5">
         {shown.map((series) => (
           <ShowCard
             key={series.id}
             series={series}
             episodes={episodesBySeries[series.id]}
-            queuedSeasonNumbers={queuedSeasons.filter((s) => s.seriesId === series.id).map((s) => s.seasonNumber)}
+            queued={queuedSeasons.filter((s) => s.seriesId === series.id)}
             onEpisodesLoaded={onEpisodesLoaded}
           />
         ))}

@@ -40,6 +40,7 @@ const season = (unwatchedOnly: boolean, episodes: Episode[]): QueuedSeason => ({
   tvdbId: 77,
   seasonNumber: 1,
   unwatchedOnly,
+  seasonEpisodeCount: episodes.length,
   episodes,
 });
 
@@ -81,8 +82,8 @@ describe("copy items", () => {
       sonarr_remote_prefix: "/data",
       sonarr_local_prefix: "\\\\nas\\data",
     });
-    // The size counts every stored episode, watched or not.
-    expect(queueSize(selection)).toBe(1000 + 5 * 100 + 5 * 100);
+    // The size counts what a run copies: not the watched episodes of an unwatched-only season.
+    expect(queueSize(selection, watched)).toBe(1000 + 3 * 100 + 5 * 100);
     // Every item of the request has its file's size.
     const sizes = itemSizes(selection);
     expect(request.items.map((item) => sizes[item.id])).toEqual([1000, 100, 100, 100, 100, 100, 100, 100, 100]);

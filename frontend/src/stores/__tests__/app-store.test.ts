@@ -4,7 +4,7 @@ import { createAppStore } from "../app-store";
 
 const movie = (id: number, title = `Film ${id}`) => ({ id, title, tmdbId: 100 + id }) as Movie;
 const season = (seriesId: number, seasonNumber: number, unwatchedOnly = true) =>
-  ({ seriesId, seasonNumber, unwatchedOnly, seriesTitle: "S", tvdbId: 1, episodes: [] }) as QueuedSeason;
+  ({ seriesId, seasonNumber, unwatchedOnly, seriesTitle: "S", tvdbId: 1, seasonEpisodeCount: 0, episodes: [] }) as QueuedSeason;
 
 describe("app store", () => {
   it("keeps the selection and the watched history when the libraries load again", () => {
