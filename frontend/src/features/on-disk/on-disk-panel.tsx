@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useLatestRequest } from "../../hooks/use-latest-request";
 import { scanDir } from "../../lib/api";
 import { fmtSize } from "../../lib/format";
 import type { ScanResult } from "../../lib/types";
@@ -23,14 +24,15 @@ export function OnDiskPanel({ path, mode }: OnDiskPanelProps) {
   const [scanning, setScanning] = useState(false);
   const revision = useAppStore((s) => s.destinationsRevision);
   const seenRevision = useRef(revision);
+  const latest = useLatestRequest();
 
   const read = useCallback(async () => {
     try {
-      setResult(await scanDir(path));
+      setResult(await latest(scanDir(path)));
     } catch {
       setResult(undefined);
     }
-  }, [path]);
+  }, [path, latest]);
 
   const scan = useCallback(async () => {
     setScanning(true);

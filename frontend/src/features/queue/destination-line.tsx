@@ -4,10 +4,10 @@ import { folderName } from "../../lib/paths";
 import type { DiskInfo } from "../../lib/types";
 import { isSystemDrive, usableSpace } from "./usable-space";
 
-type DestinationLineProps = { emoji: string; path: string; figures: DiskInfo | undefined; queueSize: number };
+type DestinationLineProps = { emoji: string; path: string; figures: DiskInfo | undefined; required: number };
 
 /** A destination folder and the space a copy may use there. */
-export function DestinationLine({ emoji, path, figures, queueSize }: DestinationLineProps) {
+export function DestinationLine({ emoji, path, figures, required }: DestinationLineProps) {
   const usable = usableSpace(path, figures);
   return (
     <div className="flex justify-between gap-2 rounded-sm bg-card px-2.5 py-1.5 text-[10px]">
@@ -17,7 +17,7 @@ export function DestinationLine({ emoji, path, figures, queueSize }: Destination
       {usable === undefined ? (
         <span className="text-ink-6">—</span>
       ) : (
-        <span className={cn("shrink-0", usable < queueSize ? "font-semibold text-red-light" : "text-green")}>
+        <span className={cn("shrink-0", usable < required ? "font-semibold text-red-light" : "text-green")}>
           {fmtSize(usable)}
           {isSystemDrive(path) ? " usable" : " free"}
         </span>

@@ -1,6 +1,6 @@
 import type { QueueEvent } from "../../lib/types";
 
-export type ProgressStatus = "copying" | "verifying" | "done" | "skipped" | "error" | "stopped";
+export type ProgressStatus = "copying" | "verifying" | "done" | "skipped" | "error" | "stopped" | "interrupted";
 export type ProgressEntry = { pct: number; status: ProgressStatus; message?: string };
 export type ProgressMap = Readonly<Record<string, ProgressEntry>>;
 
@@ -59,13 +59,14 @@ export function applyEvent(progress: ProgressMap, event: QueueEvent): ProgressMa
 }
 
 /**
- * The progress map once a run has ended early (an abort, a lost connection):
- * the backend stops the copy under way, keeping its partial file for the
- * next run, so the item it was on shows as stopped where its bar stood.
+ * The progress map once a run has ended before its closing event: the
+ * backend stops the copy under way, keeping its partial file for the next
+ * run, so the item it was on shows where its bar stood, "stopped" by the
+ * user's Abort or "interrupted" otherwise (a lost connection, a stream cut).
  */
-export function stopUnfinished(progress: ProgressMap): ProgressMap {
+export function endUnfinished(progress: ProgressMap, how: "stopped" | "interrupted"): ProgressMap {
   const entries = Object.entries(progress).map(([id, entry]) =>
-    entry.status === "copying" || entry.status === "verifying" ? [id, { ...entry, status: "stopped" as const }] : [id, entry],
+    entry.status === "copying" || entry.status === "verifying" ? [id, { ...entry, status: how }] : [id, entry],
   );
   return Object.fromEntries(entries);
 }

@@ -8,11 +8,12 @@ import { useRun } from "./run-store";
 type QueueFooterProps = {
   moviesDisk: DiskInfo | undefined;
   tvDisk: DiskInfo | undefined;
-  queueSize: number;
+  /** What a run still has to write: files there and the kept part of stopped copies left out. */
+  required: number;
   onStart: () => void;
 };
 
-export function QueueFooter({ moviesDisk, tvDisk, queueSize, onStart }: QueueFooterProps) {
+export function QueueFooter({ moviesDisk, tvDisk, required, onStart }: QueueFooterProps) {
   const storage = useSettings((s) => s.config.storage);
   const running = useRun((s) => s.running);
   const busy = useRun((s) => s.busy);
@@ -20,9 +21,11 @@ export function QueueFooter({ moviesDisk, tvDisk, queueSize, onStart }: QueueFoo
 
   return (
     <div className="flex flex-col gap-2 border-t border-divider p-3">
-      <DestinationLine emoji="🎬" path={storage.movies_path} figures={moviesDisk} queueSize={queueSize} />
-      <DestinationLine emoji="📺" path={storage.tv_path} figures={tvDisk} queueSize={queueSize} />
-      <div className="text-center text-[10px] text-ink-5">{fmtSize(queueSize)} required</div>
+      <DestinationLine emoji="🎬" path={storage.movies_path} figures={moviesDisk} required={required} />
+      <DestinationLine emoji="📺" path={storage.tv_path} figures={tvDisk} required={required} />
+      <div className="text-center text-[10px] text-ink-5">
+        {required > 0 ? `${fmtSize(required)} required` : "Nothing left to copy"}
+      </div>
       <button
         type="button"
         aria-disabled={busy && !running}

@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useMemo, useRef } from "react";
 import { useDiskFigures } from "../../hooks/use-disk-figures";
 import { buildQueueRequest, itemSizes, queueSize } from "../../lib/copy-items";
 import { fmtSize } from "../../lib/format";
@@ -7,13 +7,14 @@ import { appStore, useAppStore } from "../../stores/app-store";
 import { settingsStore, useSettings } from "../../stores/settings-store";
 import { QueueFooter } from "./queue-footer";
 import { QueueMovieEntry } from "./queue-movie-entry";
+import { QueueNotices } from "./queue-notices";
 import { QueueSeasonEntry } from "./queue-season-entry";
 import { RunStatus } from "./run-status";
 import { runStore, useRun } from "./run-store";
 import { SpaceDialog } from "./space-dialog";
 import { seasonSubtitleCount } from "./subtitle-totals";
-import { smallestUsable, usableSpace } from "./usable-space";
-import { useSelectionMarks } from "./use-selection-marks";
+import { destinationSpace } from "./usable-space";
+import { useSelectionCheck } from "./use-selection-check";
 
 function Figure({ value, label }: { value: string | number; label: string }) {
   return (
@@ -26,8 +27,9 @@ function Figure({ value, label }: { value: string | number; label: string }) {
 
 /** The selection, its space on the destinations, and the download run. */
 export function QueuePanel() {
-  const movies = useAppStore((s) => s.queue.movies);
-  const seasons = useAppStore((s) => s.queue.seasons);
+  const queue = useAppStore((s) => s.queue);
+  const { movies, seasons } = queue;
+  const watchedEpisodes = useAppStore((s) => s.watchedEpisodes);
   const clearQueue = useAppStore((s) => s.clearQueue);
   const storage = useSettings((s) => s.config.storage);
   const progress = useRun((s) => s.progress);
@@ -37,10 +39,10 @@ export function QueuePanel() {
   const tvDisk = useDiskFigures(storage.tv_path);
   const disks = useRef({ moviesDisk, tvDisk });
   disks.current = { moviesDisk, tvDisk };
-  const { marks, subtitles } = useSelectionMarks(movies.length, seasons.length);
+  const { marks, subtitles, neededBytes } = useSelectionCheck(queue, storage);
 
   const isEmpty = movies.length === 0 && seasons.length === 0;
-  const size = queueSize({ movies, seasons });
+  const size = useMemo(() => queueSize(queue, watchedEpisodes), [queue, watchedEpisodes]);
 
   const start = () => {
     const { queue, watchedEpisodes } = appStore.getState();
@@ -48,12 +50,11 @@ export function QueuePanel() {
     const current = settingsStore.getState().config.storage;
     const planned = { request: buildQueueRequest(queue, watchedEpisodes, current), sizes: itemSizes(queue) };
     // The space is read when the check answers, from the figures held then.
-    const usable = () =>
-      smallestUsable([
-        usableSpace(current.movies_path, disks.current.moviesDisk),
-        usableSpace(current.tv_path, disks.current.tvDisk),
-      ]);
-    void runStore.getState().startPressed(planned, usable);
+    const destinations = () => [
+      destinationSpace(current.movies_path, disks.current.moviesDisk),
+      destinationSpace(current.tv_path, disks.current.tvDisk),
+    ];
+    void runStore.getState().startPressed(planned, destinations);
   };
 
   return (
@@ -66,6 +67,7 @@ export function QueuePanel() {
           </button>
         )}
       </div>
+      <QueueNotices />
       {isEmpty ? (
         <div className="flex flex-1 items-center justify-center text-sm text-ink-6">Nothing selected</div>
       ) : (
@@ -99,7 +101,7 @@ export function QueuePanel() {
       )}
       {/* Shown with an empty selection too: the run goes on over the items it started with. */}
       <RunStatus />
-      {!isEmpty && <QueueFooter moviesDisk={moviesDisk} tvDisk={tvDisk} queueSize={size} onStart={start} />}
+      {!isEmpty && <QueueFooter moviesDisk={moviesDisk} tvDisk={tvDisk} required={neededBytes ?? size} onStart={start} />}
       {spaceDialog && <SpaceDialog {...spaceDialog} />}
     </aside>
   );

@@ -1,15 +1,29 @@
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 import { checkQueue, startQueue } from "../../lib/api";
-import type { QueueStartRequest } from "../../lib/types";
+import type { CopyItem, QueueStartRequest } from "../../lib/types";
 import { appStore } from "../../stores/app-store";
-import { applyEvent, readEvents, stopUnfinished, type ProgressMap } from "./event-stream";
+import { fitToSpace } from "./copy-what-fits";
+import { applyEvent, endUnfinished, readEvents, type ProgressMap } from "./event-stream";
 import { endTotals, startTotals, totalsAfter, type ItemSizes, type RunTotals } from "./run-totals";
+import { smallestUsable, type DestinationSpace } from "./usable-space";
 
-export type SpaceDialog = { needed: number; usable: number; skipped: number };
+/** What the space dialog tells: the figures of a refused start, and what does not fit. */
+export type SpaceDialog = {
+  needed: number;
+  usable: number;
+  skipped: number;
+  /** The items left out by "Copy what fits", with what each needs. */
+  left: ReadonlyArray<{ label: string; bytes: number }>;
+  /** How many items "Copy what fits" copies. */
+  fitting: number;
+};
 
-/** A run as built at a press of Start: the request, and the size of each of its files for the run's totals. */
-export type PlannedRun = { request: QueueStartRequest; sizes: ItemSizes };
+/**
+ * A run as built at a press of Start: the request, the size of each of its
+ * files and, once checked, what each still needs to be written.
+ */
+export type PlannedRun = { request: QueueStartRequest; sizes: ItemSizes; needed?: ItemSizes };
 
 /**
  * The state of a download run. It outlives the queue panel, which each tab
@@ -27,19 +41,27 @@ export type RunStore = {
   abort: AbortController | null;
   spaceDialog: SpaceDialog | null;
   pendingRun: PlannedRun | null;
-  /** Checks the space the request needs against `usable()` (read once the check answers), then runs it. */
-  startPressed: (run: PlannedRun, usable: () => number | undefined) => Promise<void>;
+  /** The pending run with only the items that fit. */
+  fittingRun: PlannedRun | null;
+  /** Checks the space the request needs against `destinations()` (read once the check answers), then runs it. */
+  startPressed: (run: PlannedRun, destinations: () => readonly DestinationSpace[]) => Promise<void>;
   downloadAnywayPressed: () => Promise<void>;
+  copyWhatFitsPressed: () => Promise<void>;
   spaceDialogCancelled: () => void;
   abortPressed: () => void;
 };
 
+const withItems = (planned: PlannedRun, items: CopyItem[]): PlannedRun => ({
+  ...planned,
+  request: { ...planned.request, items },
+});
+
 export const createRunStore = () =>
   createStore<RunStore>()((set, get) => {
-    const run = async ({ request, sizes }: PlannedRun) => {
+    const run = async ({ request, sizes, needed }: PlannedRun) => {
       const abort = new AbortController();
       const ids = request.items.map((item) => item.id);
-      set({ running: true, progress: {}, abort, totals: startTotals(ids, sizes, performance.now()) });
+      set({ running: true, progress: {}, abort, totals: startTotals(ids, sizes, performance.now(), needed) });
       try {
         const response = await startQueue(request, abort);
         await readEvents(response.body, (event) =>
@@ -50,15 +72,25 @@ export const createRunStore = () =>
         );
       } catch (error) {
         console.error("Download failed", error);
-        set(({ progress }) => ({ progress: stopUnfinished(progress) }));
       }
-      set(({ totals }) => ({
-        running: false,
-        busy: false,
-        abort: null,
-        totals: totals && endTotals(totals, abort.signal.aborted, performance.now()),
-      }));
+      const stoppedByUser = abort.signal.aborted;
+      set(({ progress, totals }) => {
+        const ended = totals && endTotals(totals, stoppedByUser, performance.now());
+        return {
+          running: false,
+          busy: false,
+          abort: null,
+          totals: ended,
+          progress: ended?.end?.how === "complete" ? progress : endUnfinished(progress, stoppedByUser ? "stopped" : "interrupted"),
+        };
+      });
       appStore.getState().destinationsChanged();
+    };
+
+    const takePending = (which: "pendingRun" | "fittingRun") => {
+      const planned = get()[which];
+      set({ spaceDialog: null, pendingRun: null, fittingRun: null });
+      return planned;
     };
 
     return {
@@ -69,15 +101,29 @@ export const createRunStore = () =>
       abort: null,
       spaceDialog: null,
       pendingRun: null,
-      startPressed: async (planned, usable) => {
+      fittingRun: null,
+      startPressed: async (planned, destinations) => {
         if (get().busy) return;
         set({ busy: true });
         try {
           const check = await checkQueue(planned.request);
-          const space = usable();
-          if (space !== undefined && check.needed_bytes > space) {
-            const spaceDialog = { needed: check.needed_bytes, usable: space, skipped: check.skipped_count };
-            set({ spaceDialog, pendingRun: planned });
+          planned = { ...planned, needed: check.item_needed_bytes };
+          const spaces = destinations();
+          const usable = smallestUsable(spaces.map((space) => space.usable));
+          if (usable !== undefined && check.needed_bytes > usable) {
+            const needed = check.item_needed_bytes ?? {};
+            const { fitting, left } = fitToSpace(planned.request.items, needed, spaces);
+            set({
+              spaceDialog: {
+                needed: check.needed_bytes,
+                usable,
+                skipped: check.skipped_count,
+                left: left.map((item) => ({ label: item.label, bytes: needed[item.id] ?? 0 })),
+                fitting: fitting.length,
+              },
+              pendingRun: planned,
+              fittingRun: withItems(planned, fitting),
+            });
             return;
           }
         } catch (error) {
@@ -86,11 +132,14 @@ export const createRunStore = () =>
         await run(planned);
       },
       downloadAnywayPressed: async () => {
-        const planned = get().pendingRun;
-        set({ spaceDialog: null, pendingRun: null });
+        const planned = takePending("pendingRun");
         if (planned) await run(planned);
       },
-      spaceDialogCancelled: () => set({ spaceDialog: null, pendingRun: null, busy: false }),
+      copyWhatFitsPressed: async () => {
+        const planned = takePending("fittingRun");
+        if (planned) await run(planned);
+      },
+      spaceDialogCancelled: () => set({ spaceDialog: null, pendingRun: null, fittingRun: null, busy: false }),
       abortPressed: () => get().abort?.abort(),
     };
   });

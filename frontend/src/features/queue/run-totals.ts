@@ -14,6 +14,8 @@ type Sample = { at: number; bytes: number };
 
 export type RunTotals = {
   sizes: ItemSizes;
+  /** What the run has to write of each file, as the check before it found: less for a copy it goes on with. */
+  needed: ItemSizes | undefined;
   totalBytes: number;
   /** Bytes of the items that ended, copied, skipped or failed: they count as done at once. */
   finishedBytes: number;
@@ -24,7 +26,7 @@ export type RunTotals = {
   copied: number;
   skipped: number;
   failed: number;
-  /** Sizes of the copied files. */
+  /** Bytes this run wrote of the files it copied. */
   copiedBytes: number;
   startedAt: number;
   completed: boolean;
@@ -37,9 +39,10 @@ const SPEED_WINDOW_MS = 5000;
 const WARM_UP_MS = 2000;
 const MIN_SPAN_MS = 1000;
 
-export function startTotals(itemIds: readonly string[], sizes: ItemSizes, now: number): RunTotals {
+export function startTotals(itemIds: readonly string[], sizes: ItemSizes, now: number, needed?: ItemSizes): RunTotals {
   return {
     sizes,
+    needed,
     totalBytes: itemIds.reduce((sum, id) => sum + (sizes[id] ?? 0), 0),
     finishedBytes: 0,
     current: null,
@@ -62,6 +65,12 @@ function pruned(samples: Sample[]): Sample[] {
   return samples.slice(first);
 }
 
+/** What the run writes of the file `id` of `size`: less for a copy it goes on with. */
+const toWrite = (totals: RunTotals, id: string, size: number) => totals.needed?.[id] ?? size;
+
+/** Of a file of `size`, what lay at its destination before the run. */
+const alreadyThere = (totals: RunTotals, id: string, size: number) => Math.max(0, size - toWrite(totals, id, size));
+
 /** The item `id` has `bytes` written; only growth counts, so that a repeated or late report moves nothing back. */
 function written(totals: RunTotals, id: string, bytes: number, now: number): RunTotals {
   const before = totals.current?.id === id ? totals.current.bytes : 0;
@@ -80,7 +89,8 @@ export function totalsAfter(totals: RunTotals, event: QueueEvent, now: number): 
   const size = totals.sizes[event.id] ?? 0;
   switch (event.type) {
     case "start":
-      return { ...totals, current: { id: event.id, bytes: 0 } };
+      // A copy that goes on from where it stopped reports from there: that part moves nothing.
+      return { ...totals, current: { id: event.id, bytes: alreadyThere(totals, event.id, size) } };
     case "progress": {
       // A source that grows while it is read reports more than 100 percent.
       const share = Math.min(Math.max(event.percent, 0), 100) / 100;
@@ -89,7 +99,7 @@ export function totalsAfter(totals: RunTotals, event: QueueEvent, now: number): 
     case "done":
       return finished(written(totals, event.id, size, now), event.id, {
         copied: totals.copied + 1,
-        copiedBytes: totals.copiedBytes + size,
+        copiedBytes: totals.copiedBytes + toWrite(totals, event.id, size),
       });
     case "skipped":
       return finished(totals, event.id, { skipped: totals.skipped + 1 });

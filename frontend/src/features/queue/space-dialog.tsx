@@ -1,15 +1,17 @@
 import { fmtSize } from "../../lib/format";
 import { runStore, type SpaceDialog as SpaceDialogFigures } from "./run-store";
 
-/** Asks before a run that needs more than the destinations can take. */
-export function SpaceDialog({ needed, usable, skipped }: SpaceDialogFigures) {
-  const { spaceDialogCancelled, downloadAnywayPressed } = runStore.getState();
+const buttonClass = "flex-1 rounded-lg py-1.5 text-xs font-semibold transition-colors";
+
+/** Asks before a run that needs more than the destinations can take, and offers to copy what fits. */
+export function SpaceDialog({ needed, usable, skipped, left, fitting }: SpaceDialogFigures) {
+  const { spaceDialogCancelled, downloadAnywayPressed, copyWhatFitsPressed } = runStore.getState();
   return (
     <div className="absolute inset-0 z-10 flex items-center justify-center bg-backdrop">
       <div
         role="alertdialog"
         aria-label="Not enough space"
-        className="m-4 flex flex-col gap-3 rounded-xl border border-red-dark bg-card p-4"
+        className="m-4 flex max-h-[calc(100%-2rem)] flex-col gap-3 rounded-xl border border-red-dark bg-card p-4"
       >
         <div className="text-sm font-semibold text-red-light">Not enough space</div>
         <p className="text-[11px] leading-relaxed text-ink-3">
@@ -21,18 +23,36 @@ export function SpaceDialog({ needed, usable, skipped }: SpaceDialogFigures) {
             </span>
           )}
         </p>
-        <div className="flex gap-2">
+        {left.length > 0 && (
+          <div className="flex min-h-0 flex-col gap-1 text-[10px]">
+            <div className="text-ink-4">Doesn't fit ({left.length}):</div>
+            <ul aria-label="Doesn't fit" className="min-h-0 overflow-y-auto">
+              {left.map(({ label, bytes }, index) => (
+                <li key={index} className="flex justify-between gap-2 text-ink-3">
+                  <span className="min-w-0 truncate">{label}</span>
+                  <span className="shrink-0 text-ink-5">{fmtSize(bytes)}</span>
+                </li>
+              ))}
+            </ul>
+          </div>
+        )}
+        {fitting > 0 && (
           <button
             type="button"
-            onClick={spaceDialogCancelled}
-            className="flex-1 rounded-lg bg-well py-1.5 text-xs font-semibold text-ink-3 transition-colors hover:text-ink-1"
+            onClick={() => void copyWhatFitsPressed()}
+            className={`${buttonClass} bg-accent-strong text-ink-0 hover:bg-accent`}
           >
+            Copy what fits ({fitting} {fitting === 1 ? "file" : "files"})
+          </button>
+        )}
+        <div className="flex gap-2">
+          <button type="button" onClick={spaceDialogCancelled} className={`${buttonClass} bg-well text-ink-3 hover:text-ink-1`}>
             Cancel
           </button>
           <button
             type="button"
             onClick={() => void downloadAnywayPressed()}
-            className="flex-1 rounded-lg bg-red-dark py-1.5 text-xs font-semibold text-ink-0 transition-colors hover:bg-red-hover"
+            className={`${buttonClass} bg-red-dark text-ink-0 hover:bg-red-hover`}
           >
             Download anyway
           </button>

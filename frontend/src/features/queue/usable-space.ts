@@ -16,3 +16,17 @@ export function smallestUsable(spaces: readonly (number | undefined)[]): number 
   const known = spaces.filter((space): space is number => space !== undefined);
   return known.length > 0 ? Math.min(...known) : undefined;
 }
+
+/** A destination folder, the space a copy may use there, and which drive holds it. */
+export type DestinationSpace = { dir: string; usable: number | undefined; drive: string };
+
+/**
+ * Both destinations on one drive share its space. The backend names no drive,
+ * so two folders whose drives report the same size and the same free space
+ * count as one.
+ */
+export const destinationSpace = (dir: string, figures: DiskInfo | undefined): DestinationSpace => ({
+  dir,
+  usable: usableSpace(dir, figures),
+  drive: figures ? `${figures.totalBytes}/${figures.freeBytes}` : dir,
+});

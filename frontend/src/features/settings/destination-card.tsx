@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
+import { useLatestRequest } from "../../hooks/use-latest-request";
 import { scanDir } from "../../lib/api";
 import type { ScanResult } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
@@ -13,7 +14,7 @@ type DestinationKey = "movies_path" | "tv_path";
 /**
  * A destination folder: its path, its drive and what it already holds. Every
  * change of the path and every download run scans anew; a failed scan keeps
- * the previous result.
+ * the previous result, and so does one that a newer scan replaced.
  */
 export function DestinationCard({ icon, title, pathKey }: { icon: string; title: string; pathKey: DestinationKey }) {
   const path = useSettings((s) => s.config.storage[pathKey]);
@@ -21,17 +22,22 @@ export function DestinationCard({ icon, title, pathKey }: { icon: string; title:
   const [result, setResult] = useState<ScanResult>();
   const [scanning, setScanning] = useState(false);
   const revision = useAppStore((s) => s.destinationsRevision);
+  const latest = useLatestRequest();
 
-  const scan = useCallback(async (folder: string) => {
-    if (!folder) return;
-    setScanning(true);
-    try {
-      setResult(await scanDir(folder));
-    } catch {
-      // The previous result stays on screen.
-    }
-    setScanning(false);
-  }, []);
+  // Every keystroke scans; only the answer for the path as it is now is shown.
+  const scan = useCallback(
+    async (folder: string) => {
+      if (!folder) return;
+      setScanning(true);
+      try {
+        setResult(await latest(scanDir(folder)));
+      } catch {
+        // The previous result stays on screen.
+      }
+      setScanning(false);
+    },
+    [latest],
+  );
 
   useEffect(() => {
     void scan(path);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { QueueEvent } from "../../../lib/types";
-import { applyEvent, readEvents, stopUnfinished, type ProgressMap } from "../event-stream";
+import { applyEvent, endUnfinished, readEvents, type ProgressMap } from "../event-stream";
 
 const encoder = new TextEncoder();
 
@@ -79,17 +79,17 @@ describe("progress map", () => {
     expect(applyEvent(before, { type: "paused", id: "x" } as unknown as QueueEvent)).toBe(before);
   });
 
-  it("turns the item under way into stopped where its bar stood when a run ends early", () => {
+  it.each(["stopped", "interrupted"] as const)("ends the item under way as %s where its bar stood", (how) => {
     const before: ProgressMap = {
       a: { pct: 100, status: "done" },
       b: { pct: 0, status: "error", message: "m" },
       c: { pct: 40, status: "copying" },
       d: { pct: 10, status: "verifying" },
     };
-    expect(stopUnfinished(before)).toEqual({
+    expect(endUnfinished(before, how)).toEqual({
       ...before,
-      c: { pct: 40, status: "stopped" },
-      d: { pct: 10, status: "stopped" },
+      c: { pct: 40, status: how },
+      d: { pct: 10, status: how },
     });
   });
 });

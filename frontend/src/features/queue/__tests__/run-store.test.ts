@@ -12,8 +12,14 @@ const request = (...ids: string[]): PlannedRun => ({
   sizes: Object.fromEntries(ids.map((id) => [id, 1000])),
 });
 
-const check = (needed: number, status = 200): Route => (res) =>
-  sendJson(res, { needed_bytes: needed, skipped_bytes: 0, skipped_count: 2, item_exists: {} }, status);
+const check = (needed: number, status = 200): Route => (res, req) => {
+  const ids: string[] = JSON.parse(req.body).items.map((item: { id: string }) => item.id);
+  const each = Object.fromEntries(ids.map((id) => [id, needed / ids.length]));
+  sendJson(res, { needed_bytes: needed, skipped_bytes: 0, skipped_count: 2, item_exists: {}, item_needed_bytes: each }, status);
+};
+
+/** One destination, the items' own ("" in these runs), with that much usable space. */
+const space = (usable: number | undefined) => () => [{ dir: "", usable, drive: "usb" }];
 
 function streamEvents(res: ServerResponse, lines: string[], keepOpen = false) {
   res.writeHead(200, { "Content-Type": "text/event-stream; charset=utf-8" });
@@ -42,7 +48,7 @@ describe("download run", () => {
     server = await startApiServer({ "POST /api/queue/check": check(1000), "POST /api/queue/start": runToEnd });
     const store = createRunStore();
     const revision = appStore.getState().destinationsRevision;
-    await store.getState().startPressed(request("movie-1", "ep-2"), () => 1000);
+    await store.getState().startPressed(request("movie-1", "ep-2"), space(1000));
     expect(store.getState()).toMatchObject({
       running: false,
       busy: false,
@@ -57,20 +63,38 @@ describe("download run", () => {
   it("asks first when one byte more is needed, and runs the request as built on Download anyway", async () => {
     server = await startApiServer({ "POST /api/queue/check": check(1001), "POST /api/queue/start": runToEnd });
     const store = createRunStore();
-    await store.getState().startPressed(request("movie-1"), () => 1000);
+    await store.getState().startPressed(request("movie-1"), space(1000));
     expect(store.getState()).toMatchObject({ busy: true, running: false, spaceDialog: { needed: 1001, usable: 1000, skipped: 2 } });
     expect(startsSent()).toHaveLength(0);
 
-    await store.getState().startPressed(request("movie-9"), () => undefined);
+    await store.getState().startPressed(request("movie-9"), space(undefined));
     await store.getState().downloadAnywayPressed();
     expect(startsSent().map((r) => JSON.parse(r.body).items[0].id)).toEqual(["movie-1"]);
     expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRun: null });
   });
 
+  it("copies what fits on Copy what fits, in queue order, and names the rest in the dialog", async () => {
+    server = await startApiServer({ "POST /api/queue/check": check(3e6), "POST /api/queue/start": runToEnd });
+    const store = createRunStore();
+    await store.getState().startPressed(request("movie-1", "movie-2", "ep-3"), space(2.5e6));
+    expect(store.getState().spaceDialog).toMatchObject({
+      needed: 3e6,
+      fitting: 1,
+      left: [
+        { label: "movie-2", bytes: 1e6 },
+        { label: "ep-3", bytes: 1e6 },
+      ],
+    });
+    await store.getState().copyWhatFitsPressed();
+    expect(startsSent().map((r) => JSON.parse(r.body).items.map((item: { id: string }) => item.id))).toEqual([["movie-1"]]);
+    expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRun: null, fittingRun: null });
+    expect(summary(store)).toMatch(/^1 copied — 1 MB in \d+s$/);
+  });
+
   it("frees the start button when the dialog is cancelled", async () => {
     server = await startApiServer({ "POST /api/queue/check": check(5), "POST /api/queue/start": runToEnd });
     const store = createRunStore();
-    await store.getState().startPressed(request("movie-1"), () => -10e9);
+    await store.getState().startPressed(request("movie-1"), space(-10e9));
     store.getState().spaceDialogCancelled();
     expect(store.getState()).toMatchObject({ busy: false, spaceDialog: null, pendingRun: null, totals: null });
     expect(startsSent()).toHaveLength(0);
@@ -83,7 +107,7 @@ describe("download run", () => {
     server = await startApiServer({ "POST /api/queue/check": checkRoute, "POST /api/queue/start": runToEnd });
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const store = createRunStore();
-    await store.getState().startPressed(request("movie-1"), () => usable);
+    await store.getState().startPressed(request("movie-1"), space(usable));
     expect(startsSent()).toHaveLength(1);
     expect(warn.mock.calls.length).toBe(usable === undefined ? 0 : 1);
   });
@@ -100,11 +124,11 @@ describe("download run", () => {
     });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const store = createRunStore();
-    const run = store.getState().startPressed(request("movie-1"), () => undefined);
+    const run = store.getState().startPressed(request("movie-1"), space(undefined));
     await opened;
     await vi.waitFor(() => expect(store.getState().progress["movie-1"]?.pct).toBe(40));
 
-    await store.getState().startPressed(request("movie-2"), () => undefined);
+    await store.getState().startPressed(request("movie-2"), space(undefined));
     expect(startsSent()).toHaveLength(1);
 
     store.getState().abortPressed();
@@ -121,9 +145,21 @@ describe("download run", () => {
       "POST /api/queue/start": (res) => sendJson(res, { detail: [{ msg: "field required" }] }, 422),
     });
     const store = createRunStore();
-    await store.getState().startPressed(request("movie-1"), () => undefined);
+    await store.getState().startPressed(request("movie-1"), space(undefined));
     expect(store.getState()).toMatchObject({ running: false, busy: false, progress: {} });
     // Without its closing event the run is not reported as finished.
+    expect(summary(store)).toBe("Interrupted");
+  });
+
+  it("ends the item under way as interrupted when the stream ends without its closing event", async () => {
+    server = await startApiServer({
+      "POST /api/queue/check": check(0),
+      "POST /api/queue/start": (res) =>
+        streamEvents(res, ['{"type": "start", "id": "movie-1", "label": "A"}', '{"type": "progress", "id": "movie-1", "percent": 30}']),
+    });
+    const store = createRunStore();
+    await store.getState().startPressed(request("movie-1"), space(undefined));
+    expect(store.getState().progress).toEqual({ "movie-1": { pct: 30, status: "interrupted" } });
     expect(summary(store)).toBe("Interrupted");
   });
 });

@@ -8,10 +8,10 @@ const MB = 1e6;
 type Timed = [seconds: number, event: QueueEvent];
 
 /** The totals of a run of files of these sizes after the events, each at its second since the start. */
-function play(sizes: Record<string, number>, events: Timed[]): RunTotals {
+function play(sizes: Record<string, number>, events: Timed[], needed?: Record<string, number>): RunTotals {
   return events.reduce(
     (totals, [seconds, event]) => totalsAfter(totals, event, seconds * 1000),
-    startTotals(Object.keys(sizes), sizes, 0),
+    startTotals(Object.keys(sizes), sizes, 0, needed),
   );
 }
 
@@ -95,6 +95,17 @@ describe("overall progress", () => {
     // Nothing moves for long after that: the speed falls and the time left grows.
     expect(at(totals, 90).bytesPerSecond!).toBeLessThan(at(totals, 60).bytesPerSecond! / 2);
     expect(at(totals, 90).secondsLeft!).toBeGreaterThan(2 * at(totals, 60).secondsLeft!);
+  });
+
+  it("counts only what this run writes of a copy it goes on with, in the speed and in the summary", () => {
+    // 1 GB at 50 MB/s after a stop at 60 percent: the first report says 60.
+    const events: Timed[] = [[0, { type: "start", id: "a", label: "A" }]];
+    for (let t = 1; t <= 8; t += 1) events.push([t, { type: "progress", id: "a", percent: 60 + t * 5 }]);
+    events.push([8, { type: "done", id: "a" }], [8, { type: "complete" }]);
+    const underWay = at(play({ a: 1 * GB }, events.slice(0, 5), { a: 0.4 * GB }), 4);
+    expect(underWay.doneBytes).toBeCloseTo(0.8 * GB);
+    expect(underWay.bytesPerSecond! / MB).toBeCloseTo(50, 0);
+    expect(runSummary(endTotals(play({ a: 1 * GB }, events, { a: 0.4 * GB }), false, 8000))).toBe("1 copied — 400 MB in 8s");
   });
 
   it("takes no speed from skipped files", () => {
