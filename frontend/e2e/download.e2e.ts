@@ -2,7 +2,7 @@ import { execFileSync } from "node:child_process";
 import { copyFile, mkdir, readFile, readdir, rename, rm, stat, statfs, truncate } from "node:fs/promises";
 import path from "node:path";
 import type { Page } from "playwright-core";
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, type TestContext } from "vitest";
 import { fmtSize } from "../src/lib/format";
 import { screenshot } from "./support/browser";
 import {
@@ -27,6 +27,7 @@ import {
   queuePanel,
   queuedMovie,
   runProgress,
+  seasonBlock,
   seasonRow,
   seriesHeader,
   tabButton,
@@ -84,14 +85,14 @@ describe("a download run", () => {
     await tabButton(page, "📺 TV Shows").click();
     await seriesHeader(page, series.title).click();
     await seasonRow(page, mixed).click();
-    await seasonRow(page, other).getByRole("switch", { name: "Unwatched only" }).click();
+    await seasonBlock(page, other).getByRole("switch", { name: "Unwatched only" }).click();
     await seasonRow(page, other).click();
     const queue = queuePanel(page);
     await expectCount(queue.getByRole("listitem"), 4);
 
     await mainButton(page).click();
     for (const movie of movies) await expectText(queuedMovie(page, movie.title), "Done", 30_000);
-    await expectCount(queue.getByText("done", { exact: true }), copied.length, 30_000);
+    await expectCount(queue.getByText("Done", { exact: true }), movies.length + copied.length, 30_000);
     await expectText(mainButton(page), "⬇ Start Download");
     const bars = queue.getByRole("progressbar");
     await expectCount(bars, movies.length + copied.length);
@@ -109,7 +110,7 @@ describe("a download run", () => {
     // Run again: everything is already there.
     await mainButton(page).click();
     for (const movie of movies) await expectText(queuedMovie(page, movie.title), "Skipped", 30_000);
-    await expectCount(queue.getByText("skipped", { exact: true }), copied.length, 30_000);
+    await expectCount(queue.getByText("Skipped", { exact: true }), movies.length + copied.length, 30_000);
   });
 
   it("shows the error of an item whose source is missing and copies the rest", async () => {
@@ -122,6 +123,7 @@ describe("a download run", () => {
       await mainButton(page).click();
       await expectText(queuedMovie(page, present.title), "Done", 30_000);
       await expectText(queuedMovie(page, missing.title), `ErrorSource file not found: ${source}`);
+      expect(await textOf(queuedMovie(page, missing.title))).not.toContain("[Errno");
       await screenshot(page, "queue-error");
     } finally {
       await rename(`${source}.away`, source);
@@ -170,7 +172,8 @@ describe("the whole run", () => {
   it("shows its overall progress and its summary, then what is on the drive after it", async () => {
     // The large file keeps the run going for a moment; the UI still counts the size Radarr reports for it.
     const [present, large, missing] = takeMovies(3);
-    await truncate(localSource(world.samples.mediaDir, large.filePath), 256 * 1024 * 1024);
+    const largeSize = 256 * 1024 * 1024;
+    await truncate(localSource(world.samples.mediaDir, large.filePath), largeSize);
     const presentAt = movieDestination(world.moviesDest, present);
     await mkdir(path.dirname(presentAt), { recursive: true });
     await copyFile(localSource(world.samples.mediaDir, present.filePath), presentAt);
@@ -200,7 +203,8 @@ describe("the whole run", () => {
       await screenshot(page, "queue-running");
 
       await expectText(mainButton(page), "⬇ Start Download", 60_000);
-      const summary = `1 copied · 1 skipped · 1 failed — ${fmtSize(large.fileSizeBytes)} in `;
+      // What the run wrote: the file as it is, not the size Radarr reports for it.
+      const summary = `1 copied · 1 skipped · 1 failed — ${fmtSize(largeSize)} in `;
       await expectText(runProgress(page), new RegExp(`^${escapeRegExp(summary)}(\\d+[hm] )?\\d+[hms]$`));
       await screenshot(page, "queue-summary");
 
@@ -214,24 +218,33 @@ describe("the whole run", () => {
   });
 });
 
+/**
+ * A tmpfs of `mebibytes` MiB below the test folder, the Movies destination of
+ * a page opened on it; the test is skipped where mounting is not allowed.
+ */
+async function smallMoviesDrive(context: TestContext, name: string, mebibytes: number) {
+  const small = path.join(world.root, name);
+  await mkdir(small);
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${mebibytes}m`, "tmpfs", small], { stdio: "pipe" });
+  } catch (error) {
+    const reason = `mounting a ${mebibytes} MiB tmpfs is not allowed here (${String(error).split("\n")[0]})`;
+    console.warn(`skipped "${context.task.name}": ${reason}`);
+    context.skip(reason);
+  }
+  const page = await world.open();
+  await tabButton(page, "⚙️ Settings").click();
+  await page.getByRole("button", { name: "📁 Storage" }).click();
+  await page.getByRole("region", { name: "Movies Destination" }).getByLabel("Folder Path").fill(small);
+  await tabButton(page, "🎬 Movies").click();
+  return { small, page, unmount: () => execFileSync("umount", [small]) };
+}
+
 describe("the space check", () => {
   it("asks before copying more than a small destination holds", async (context) => {
-    const small = path.join(world.root, "small-drive");
-    await mkdir(small);
-    try {
-      execFileSync("mount", ["-t", "tmpfs", "-o", "size=4m", "tmpfs", small], { stdio: "pipe" });
-    } catch (error) {
-      const reason = `mounting a 4 MiB tmpfs is not allowed here (${String(error).split("\n")[0]})`;
-      console.warn(`skipped the space dialog test: ${reason}`);
-      context.skip(reason);
-    }
+    const { small, page, unmount } = await smallMoviesDrive(context, "small-drive", 4);
     try {
       const [movie] = takeMovies(1, (m) => m.fileSizeBytes > 4.5e6);
-      const page = await world.open();
-      await tabButton(page, "⚙️ Settings").click();
-      await page.getByRole("button", { name: "📁 Storage" }).click();
-      await page.getByRole("region", { name: "Movies Destination" }).getByLabel("Folder Path").fill(small);
-      await tabButton(page, "🎬 Movies").click();
       await selectMovies(page, [movie]);
       const { bavail, bsize } = await statfs(small);
       const usable = bavail * bsize;
@@ -264,7 +277,32 @@ describe("the space check", () => {
       );
       await dialog.getByRole("button", { name: "Cancel" }).click();
     } finally {
-      execFileSync("umount", [small]);
+      unmount();
+    }
+  });
+
+  it("copies what fits, in queue order, and leaves the rest in the queue", async (context) => {
+    const { small, page, unmount } = await smallMoviesDrive(context, "fitting-drive", 8);
+    try {
+      // In queue order: 3 MiB fits, 6 MiB then does not, 1 MiB still does.
+      const movies = takeMovies(3);
+      const sizes = [3, 6, 1].map((mebibytes) => mebibytes * 1024 * 1024);
+      for (const [i, movie] of movies.entries()) await truncate(localSource(world.samples.mediaDir, movie.filePath), sizes[i]);
+      await selectMovies(page, movies);
+      await mainButton(page).click();
+      const dialog = page.getByRole("alertdialog", { name: "Not enough space" });
+      await expectText(dialog.getByRole("list", { name: "Doesn't fit" }), `${movies[1].title}${fmtSize(sizes[1])}`);
+      await screenshot(page, "copy-what-fits");
+      await dialog.getByRole("button", { name: /^Copy what fits/ }).click();
+
+      for (const movie of [movies[0], movies[2]]) await expectText(queuedMovie(page, movie.title), "Done", 30_000);
+      await expectText(mainButton(page), "⬇ Start Download");
+      await expectCount(queuedMovie(page, movies[1].title).getByRole("progressbar"), 0);
+      await expectCount(queuePanel(page).getByRole("listitem"), 3);
+      const copied = await Promise.all(movies.map((movie) => exists(movieDestination(small, movie))));
+      expect(copied).toEqual([true, false, true]);
+    } finally {
+      unmount();
     }
   });
 });

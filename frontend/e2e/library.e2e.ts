@@ -25,6 +25,7 @@ import {
   queuePanel,
   queuedMovie,
   queuedSeason,
+  seasonBlock,
   seasonRow,
   seriesHeader,
   showsScreen,
@@ -151,22 +152,26 @@ describe("TV Shows screen", () => {
     const mixedEpisodes = inSeason(mixed);
     const mixedWatched = mixedEpisodes.filter((e) => isEpisodeWatched(library, series.tvdbId, e)).length;
     await seasonRow(page, mixed).click();
-    await expect.poll(() => seasonRow(page, mixed).getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => seasonRow(page, mixed).getAttribute("aria-checked")).toBe("true");
     await expectText(screen, `${mixedEpisodes.length - mixedWatched} unwatched episodes${mixedWatched} watched`);
 
     // Turned off before selecting, the season is queued with all its episodes.
-    const otherRow = seasonRow(page, other);
-    await otherRow.getByRole("switch", { name: "Unwatched only" }).click();
-    await expect.poll(() => otherRow.getByRole("switch").getAttribute("aria-checked")).toBe("false");
-    expect(await otherRow.getAttribute("aria-pressed")).toBe("false");
-    await otherRow.click();
+    const otherSwitch = seasonBlock(page, other).getByRole("switch", { name: "Unwatched only" });
+    await otherSwitch.click();
+    await expect.poll(() => otherSwitch.getAttribute("aria-checked")).toBe("false");
+    expect(await seasonRow(page, other).getAttribute("aria-checked")).toBe("false");
+    await seasonRow(page, other).click();
     await expectText(screen, `${inSeason(other).length} total episodes`);
 
     await expectText(counter, "· 2 seasons selected");
     await expectText(seriesHeader(page, series.title), [mixed, other].map(seasonCode).sort().join(", "));
-    const eps = (n: number) => `${inSeason(n).length} eps`;
-    await expectText(queuedSeason(page, series.title, mixed), `Season ${mixed} · unwatched only${eps(mixed)}`);
-    await expectText(queuedSeason(page, series.title, other), `Season ${other} ${eps(other)}`);
+    // The unwatched-only season counts what a run copies.
+    const unwatched = mixedEpisodes.length - mixedWatched;
+    await expectText(
+      queuedSeason(page, series.title, mixed),
+      `Season ${mixed} · unwatched only${unwatched} eps${unwatched} of ${mixedEpisodes.length} episodes · `,
+    );
+    await expectText(queuedSeason(page, series.title, other), `Season ${other} ${inSeason(other).length} eps`);
     await screenshot(page, "shows");
   });
 });
@@ -222,7 +227,7 @@ describe("On disk", () => {
 
     // All episodes, so that the check covers the watched ones too.
     for (const n of [other, mixed]) {
-      await seasonRow(page, n).getByRole("switch", { name: "Unwatched only" }).click();
+      await seasonBlock(page, n).getByRole("switch", { name: "Unwatched only" }).click();
       await seasonRow(page, n).click();
     }
     await expectText(queuedSeason(page, series.title, other), "✓ all on disk");

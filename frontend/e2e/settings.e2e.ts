@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import { screenshot } from "./support/browser";
 import { freePort } from "./support/child-process.mjs";
 import { SAMPLE_API_KEY, SAMPLE_PLEX_TOKEN } from "./support/sample-servers.mjs";
-import { expectText, moviesScreen, tabButton } from "./support/ui";
+import { expectText, moviesScreen, tabButton, textOf } from "./support/ui";
 import { useWorld } from "./support/world";
 
 // A fresh install: no settings yet. The user is sent to the Settings screen,
@@ -27,7 +27,9 @@ describe("settings", () => {
       "TV destination folder",
     ];
     await expectText(banner(page), `⚠ Setup incomplete:${missing.join(" · ")}`);
-    await expectText(moviesScreen(page), /Error: GET \/movies failed: \d+\. Check Radarr settings\./);
+    // A first start is no failure: the banner says what to do, the screen only says it quietly.
+    await expectText(moviesScreen(page), "Radarr is not set up yet: enter its address and API key in Settings.");
+    expect(await moviesScreen(page).getByRole("alert").count()).toBe(0);
     await screenshot(page, "setup-banner");
     await banner(page).getByRole("button", { name: "Go to Settings" }).click();
     await expectText(card(page, "Radarr"), "Not tested");
@@ -47,9 +49,20 @@ describe("settings", () => {
 
     await fill("Plex Media Server", "Host / IP", "127.0.0.1");
     await fill("Plex Media Server", "Port", String(samples.plexPort));
-    await fill("Plex Media Server", "Plex Token", SAMPLE_PLEX_TOKEN);
     await fill("Sonarr", "Host / IP", "127.0.0.1");
     await fill("Sonarr", "Port", String(samples.sonarrPort));
+
+    // A wrong key and a wrong token say so.
+    const test = (name: string) => card(page, name).getByRole("button", { name: "⚡ Test Connection" }).click();
+    await fill("Plex Media Server", "Plex Token", "wrong");
+    await fill("Sonarr", "API Key", "wrong");
+    await test("Plex Media Server");
+    await test("Sonarr");
+    await expectText(card(page, "Sonarr"), "⚡ Test ConnectionWrong API key (HTTP 401)");
+    await expectText(card(page, "Plex Media Server"), "⚡ Test ConnectionPlex refused the token (HTTP 401)HTTP 401: <html>");
+    expect(await textOf(card(page, "Sonarr").getByRole("status"))).toBe("Failed");
+
+    await fill("Plex Media Server", "Plex Token", SAMPLE_PLEX_TOKEN);
     await fill("Sonarr", "API Key", SAMPLE_API_KEY);
     await fill("Radarr", "Host / IP", "127.0.0.1");
     await fill("Radarr", "API Key", SAMPLE_API_KEY);
@@ -58,12 +71,11 @@ describe("settings", () => {
     // First a Radarr port where nothing answers.
     const closedPort = await freePort();
     await fill("Radarr", "Port", String(closedPort));
-    for (const name of ["Plex Media Server", "Sonarr", "Radarr"])
-      await card(page, name).getByRole("button", { name: "⚡ Test Connection" }).click();
+    for (const name of ["Plex Media Server", "Sonarr", "Radarr"]) await test(name);
     await expectText(card(page, "Plex Media Server").getByRole("status"), "Connected");
     await expectText(card(page, "Sonarr").getByRole("status"), "Connected");
     await expectText(card(page, "Radarr").getByRole("status"), "Failed");
-    await expectText(card(page, "Radarr"), `⚡ Test ConnectionCannot connect to http://127.0.0.1:${closedPort}`);
+    await expectText(card(page, "Radarr"), `⚡ Test ConnectionNo answer from 127.0.0.1:${closedPort}: Connection refused`);
     await fill("Radarr", "Port", String(samples.radarrPort));
     await card(page, "Radarr").getByRole("button", { name: "⚡ Test Connection" }).click();
     await expectText(card(page, "Radarr").getByRole("status"), "Connected");
@@ -74,7 +86,7 @@ describe("settings", () => {
     await moviesCard.getByLabel("Folder Path").fill(movies);
     await card(page, "TV Shows Destination").getByLabel("Folder Path").fill(tv);
     await expectText(moviesCard, /: drive.+ free after queue/);
-    await expectText(moviesCard, "Already in this folder↺ Rescan1Files1500 BTotal");
+    await expectText(moviesCard, "Already in this folder↺ Rescan1Files1.5 KBTotal");
     await expectText(moviesCard, "Film (2001).mkv");
     await fill("Radarr Path Mapping", "Server path prefix", "/data/media/movies");
     await fill("Radarr Path Mapping", "Local path prefix", path.join(samples.mediaDir, "movies"));

@@ -8,8 +8,8 @@ import { BACKEND_EXE } from "./locations.mjs";
  * @typedef {object} Backend
  * @property {string} url
  * @property {string} dir the folder holding the backend's copy, its config.json and app.log
- * @property {<T>(apiPath: string, body?: unknown) => Promise<T>} api a GET (or, with a body, a POST) of the
- *   backend's API from the caller itself, answered as parsed JSON
+ * @property {<T>(apiPath: string, body?: unknown, method?: string) => Promise<T>} api a GET (or, with a body, a
+ *   POST or `method`) of the backend's API from the caller itself, answered as parsed JSON (undefined for none)
  * @property {() => string} log
  * @property {() => Promise<void>} stop
  */
@@ -31,15 +31,13 @@ export async function startBackend(dir) {
   const url = `http://127.0.0.1:${port}`;
 
   /** @type {Backend["api"]} */
-  const api = async (apiPath, body) => {
+  const api = async (apiPath, body, method = "POST") => {
     /** @type {RequestInit} */
     const init =
-      body === undefined
-        ? {}
-        : { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) };
+      body === undefined ? {} : { method, headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) };
     const response = await fetch(`${url}/api${apiPath}`, init);
     if (!response.ok) throw new Error(`${apiPath}: ${response.status} ${await response.text()}`);
-    return response.json();
+    return response.status === 204 ? /** @type {any} */ (undefined) : response.json();
   };
 
   const deadline = Date.now() + 15_000;

@@ -19,12 +19,17 @@ export const movieCard = (page: Page, title: string) =>
 
 export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
+/** A series' card. */
+export const seriesCard = (page: Page, title: string) => showsScreen(page).getByRole("group", { name: title, exact: true });
 /** The header of a series' card, which expands it. */
 export const seriesHeader = (page: Page, title: string) =>
   showsScreen(page).getByRole("button", { name: new RegExp(`^${escapeRegExp(title)}`) });
-/** The header of a season's row in an expanded series card, which selects it. */
+/** The checkbox of a season's row in an expanded series card, which selects it. */
 export const seasonRow = (page: Page, seasonNumber: number) =>
-  showsScreen(page).getByRole("button", { name: new RegExp(`Season ${seasonNumber}\\b`) });
+  showsScreen(page).getByRole("checkbox", { name: new RegExp(`^Season ${seasonNumber}\\b`) });
+/** The whole row of a season: its checkbox, its switch and its episodes. */
+export const seasonBlock = (page: Page, seasonNumber: number) =>
+  showsScreen(page).getByRole("group", { name: `Season ${seasonNumber}`, exact: true });
 
 /** The whole run at a glance: its overall progress, then its summary. */
 export const runProgress = (page: Page) => queuePanel(page).getByRole("status", { name: "Run progress" });

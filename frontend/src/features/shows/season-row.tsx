@@ -56,6 +56,8 @@ export function SeasonRow(props: SeasonRowProps) {
 
   return (
     <div
+      role="group"
+      aria-label={`Season ${season.seasonNumber}`}
       className={cn(
         "overflow-hidden rounded-lg border-[1.5px] bg-panel transition-colors",
         queued ? "border-accent" : "border-divider",

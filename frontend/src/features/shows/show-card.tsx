@@ -98,6 +98,8 @@ export function ShowCard({ series, episodes, queued, onEpisodesLoaded }: ShowCar
 
   return (
     <div
+      role="group"
+      aria-label={series.title}
       className={cn(
         "shrink-0 rounded-xl border-2 bg-card transition-colors",
         queued.length > 0 ? "border-accent" : "border-transparent",

@@ -77,9 +77,9 @@ describe("show card", () => {
     expect(screen.getByText("1 shows · 2 seasons selected")).toBeTruthy();
 
     // Switch back on: the row counts only the unwatched episode, the queued season keeps its state.
-    const row = season(1).closest(".rounded-lg")!;
-    expect(within(row as HTMLElement).getByText("unwatched episodes", { exact: false })).toBeTruthy();
-    expect(within(row as HTMLElement).getByText("1 watched")).toBeTruthy();
+    const row = screen.getByRole("group", { name: "Season 1" });
+    expect(within(row).getByText("unwatched episodes", { exact: false })).toBeTruthy();
+    expect(within(row).getByText("1 watched")).toBeTruthy();
 
     const check = server.requests.find((r) => r.url === "/api/queue/check")!;
     expect(JSON.parse(check.body).items[0]).toMatchObject({ id: "ep-11", label: "S01E01", dest_dir: "/media/usb/tv" });
