@@ -4,7 +4,7 @@ import path from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect } from "vitest";
 import { startBackend, type Backend } from "./backend.mjs";
-import { openApp } from "./browser";
+import { openApp, type Viewport } from "./browser";
 import { launchChromium } from "./chromium.mjs";
 import { startSampleServers, type SampleServers } from "./sample-servers.mjs";
 
@@ -16,8 +16,8 @@ export type World = {
   /** The destination folders: those of the backend's settings when `configured`, else free for a test to pick. */
   moviesDest: string;
   tvDest: string;
-  /** The UI in a page of its own, closed after the test. */
-  open: () => Promise<Page>;
+  /** The UI in a page of its own, closed after the test, with the saved queue emptied first unless kept. */
+  open: (options?: { keepQueue?: boolean; viewport?: Viewport }) => Promise<Page>;
 };
 
 type WorldOptions = {
@@ -36,8 +36,9 @@ export function useWorld(options: WorldOptions): World {
   const stops: Array<() => Promise<unknown>> = [];
   const contexts: BrowserContext[] = [];
   const pageErrors: string[] = [];
-  world.open = async () => {
-    const page = await openApp(world.browser, world.backend.url);
+  world.open = async ({ keepQueue = false, viewport }: { keepQueue?: boolean; viewport?: Viewport } = {}) => {
+    if (!keepQueue) await world.backend.api("/queue/saved", { movies: [], seasons: [] }, "PUT");
+    const page = await openApp(world.browser, world.backend.url, viewport);
     page.on("pageerror", (error) => pageErrors.push(error.message));
     contexts.push(page.context());
     return page;
@@ -53,7 +54,7 @@ export function useWorld(options: WorldOptions): World {
     });
     stops.push(world.samples.stop);
     world.backend = await startBackend(backendDir);
-    stops.push(world.backend.stop);
+    stops.push(() => world.backend.stop());
     world.browser = await launchChromium();
     stops.push(() => world.browser.close());
     world.moviesDest = path.join(world.root, "drive", "Movies");

@@ -24,6 +24,8 @@ const film = (id: number, title: string, fileSizeBytes = 0): Movie => ({
 
 beforeEach(async () => {
   vi.resetModules();
+  // The desktop window's width: both panels beside the screen.
+  window.innerWidth = 1400;
   movies = [];
   watchedMovies = [];
   settingsRoute = (res) => sendJson(res, { storage: { tv_path: "" } });

@@ -2,16 +2,31 @@
 // them where the full grid (columns of at least 140px, 12px apart) would.
 
 export const GRID_GAP = 12;
-export const MIN_COLUMN_WIDTH = 140;
+export const GRID_PADDING = 20;
+const MIN_COLUMN_WIDTH = 140;
+const SMALLEST_COLUMN_WIDTH = 96;
+/** Below its 2:3 poster a card has about this much text and border. */
+const CARD_TEXT_HEIGHT = 76;
 const OVERSCAN_ROWS = 2;
 
 /** Columns that repeat(auto-fill, minmax(140px, 1fr)) makes of a width. */
 export const columnCount = (width: number): number =>
   Math.max(1, Math.floor((width + GRID_GAP) / (MIN_COLUMN_WIDTH + GRID_GAP)));
 
-/** A card's height before one is measured: a 2:3 poster and about 76px of text and border. */
+/**
+ * The grid's columns: those of at least 140px, or more, narrower ones in a
+ * window so short (a small screen, a high zoom) that a card would not fit
+ * whole in the grid's height; never narrower than 96px.
+ */
+export function gridColumns(width: number, viewportHeight: number): number {
+  const widest = Math.max(SMALLEST_COLUMN_WIDTH, (viewportHeight - 2 * GRID_PADDING - CARD_TEXT_HEIGHT) / 1.5);
+  const narrowest = Math.max(1, Math.floor((width + GRID_GAP) / (SMALLEST_COLUMN_WIDTH + GRID_GAP)));
+  return Math.max(columnCount(width), Math.min(narrowest, Math.ceil((width + GRID_GAP) / (widest + GRID_GAP))));
+}
+
+/** A card's height before one is measured. */
 export const estimatedRowHeight = (width: number, columns: number): number =>
-  ((width - GRID_GAP * (columns - 1)) / columns) * 1.5 + 76;
+  ((width - GRID_GAP * (columns - 1)) / columns) * 1.5 + CARD_TEXT_HEIGHT;
 
 export type GridWindow = { first: number; end: number; offsetTop: number; totalHeight: number };
 

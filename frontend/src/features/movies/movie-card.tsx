@@ -8,6 +8,8 @@ type MovieCardProps = {
   movie: Movie;
   selected: boolean;
   watched: boolean;
+  /** The grid's one stop for Tab; the arrow keys move from there. */
+  tabbable: boolean;
   onToggle: (movie: Movie) => void;
 };
 
@@ -16,7 +18,8 @@ function WatchedBadge({ watched }: { watched: boolean }) {
     <span
       className={cn(
         "absolute top-2 right-2 rounded-sm px-1.5 py-0.5 text-[10px]",
-        watched ? "border border-badge-watched-border bg-badge-watched text-green-light" : "bg-badge-unwatched text-ink-4",
+        // Dark enough to be read on a light poster.
+        watched ? "border border-badge-watched-border bg-badge-watched text-green-light" : "bg-backdrop text-ink-2",
       )}
     >
       {watched ? "✓ Watched" : "Unwatched"}
@@ -25,14 +28,15 @@ function WatchedBadge({ watched }: { watched: boolean }) {
 }
 
 /** Redrawn only when its movie, its flags or the toggle change. */
-export const MovieCard = memo(function MovieCard({ movie, selected, watched, onToggle }: MovieCardProps) {
+export const MovieCard = memo(function MovieCard({ movie, selected, watched, tabbable, onToggle }: MovieCardProps) {
   return (
     <button
       type="button"
       aria-pressed={selected}
+      tabIndex={tabbable ? 0 : -1}
       onClick={() => onToggle(movie)}
       className={cn(
-        "w-full overflow-hidden rounded-xl border-2 bg-card text-left transition-all",
+        "w-full overflow-hidden rounded-xl border-2 bg-card text-left transition-all focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent-text",
         selected ? "border-accent" : "border-transparent hover:border-accent-border",
         watched && !selected && "opacity-50",
       )}
@@ -48,7 +52,7 @@ export const MovieCard = memo(function MovieCard({ movie, selected, watched, onT
       </div>
       <div className="p-2.5">
         <div className="truncate text-xs font-semibold text-ink-1">{movie.title}</div>
-        <div className="mt-0.5 text-[11px] text-ink-5">
+        <div className="mt-0.5 truncate text-[11px] text-ink-5">
           {movie.year}
           {movie.quality ? ` · ${movie.quality}` : ""}
         </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { columnCount, gridWindow } from "../grid-window";
+import { columnCount, estimatedRowHeight, gridColumns, gridWindow } from "../grid-window";
 
 describe("movie grid window", () => {
   it.each([
@@ -10,6 +10,18 @@ describe("movie grid window", () => {
     [820, 5],
   ])("a width of %dpx holds %d columns of at least 140px", (width, columns) => {
     expect(columnCount(width)).toBe(columns);
+  });
+
+  it.each([
+    [1000, 900, 6],
+    [660, 900, 4],
+    [660, 300, 5],
+    [700, 300, 6],
+    [700, 100, 6],
+  ])("a grid %dpx wide and %dpx high has %d columns, a whole card fitting its height where it can", (width, height, columns) => {
+    expect(gridColumns(width, height)).toBe(columns);
+    if (height > 300) expect(columns).toBe(columnCount(width));
+    else if (height === 300) expect(estimatedRowHeight(width, columns)).toBeLessThanOrEqual(height - 40);
   });
 
   it("draws the visible rows and two more on each side, placed as in the whole grid", () => {
