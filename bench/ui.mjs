@@ -162,7 +162,9 @@ async function main() {
     const [library, watched] = await Promise.all([backend.api("/movies"), backend.api("/plex/watched")]);
     console.log(`backend: first movie list from Radarr in ${ms(performance.now() - fetchStart)}`);
     const watchedIds = new Set(watched.movies);
-    const unwatchedTitles = library.filter((m) => !watchedIds.has(m.tmdbId)).map((m) => m.title.toLowerCase());
+    // Folded as the screen's search folds them: without accents and letter case.
+    const fold = (text) => text.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+    const unwatchedTitles = library.filter((m) => !watchedIds.has(m.tmdbId)).map((m) => fold(m.title));
 
     const fromNavigation = [];
     const fromArrival = [];

@@ -260,7 +260,7 @@ describe("the space check", () => {
 
       await mainButton(page).click();
       await dialog.getByRole("button", { name: "Download anyway" }).click();
-      await expectText(queuedMovie(page, movie.title), /Error.+/, 30_000);
+      await expectText(queuedMovie(page, movie.title), /^.+ErrorNo space left on the drive.*\[Errno \d+\]/, 30_000);
       // The failed copy leaves no file under its name, only its partial copy
       // for a later run to go on from: the next check asks only for the rest.
       const files = await readdir(small, { recursive: true });
