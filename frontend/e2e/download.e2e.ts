@@ -7,6 +7,7 @@ import { fmtSize } from "../src/lib/format";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
+  exists,
   hasUniqueTitle,
   isEpisodeWatched,
   isMovieWatched,
@@ -21,6 +22,7 @@ import {
   escapeRegExp,
   expectCount,
   expectText,
+  mainButton,
   movieCard,
   moviesScreen,
   onDiskPanel,
@@ -58,7 +60,6 @@ function takeMovies(count: number, wanted: (movie: Movie) => boolean = () => tru
 }
 
 const sameBytes = async (a: string, b: string) => (await readFile(a)).equals(await readFile(b));
-const exists = (file: string) => stat(file).then(() => true, () => false);
 
 async function selectMovies(page: Page, movies: readonly Movie[]) {
   const search = moviesScreen(page).getByPlaceholder("Search movies…");
@@ -69,7 +70,6 @@ async function selectMovies(page: Page, movies: readonly Movie[]) {
   await expectCount(queuePanel(page).getByRole("listitem"), movies.length);
 }
 
-const mainButton = (page: Page) => queuePanel(page).getByRole("button", { name: /Start Download|Abort/ });
 
 describe("a download run", () => {
   it("copies movies and seasons byte for byte, each item reaching Done", async () => {

@@ -1,11 +1,10 @@
-import { stat } from "node:fs/promises";
-import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
 import { foldForSearch } from "../src/lib/search-text";
 import { startBackend } from "./support/backend.mjs";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
+  exists,
   hasUniqueTitle,
   isEpisodeWatched,
   isMovieWatched,
@@ -16,6 +15,7 @@ import {
 import {
   expectCount,
   expectText,
+  mainButton,
   movieCard,
   movieCards,
   moviesScreen,
@@ -42,9 +42,6 @@ beforeAll(async () => {
 });
 
 const byOrder = (a: Episode, b: Episode) => a.seasonNumber - b.seasonNumber || a.episodeNumber - b.episodeNumber;
-const exists = (file: string) => stat(file).then(() => true, () => false);
-const mainButton = (page: Page) =>
-  queuePanel(page).getByRole("button", { name: /Start Download|Abort/ });
 
 /** A series with at least `count` unwatched episodes in its listed seasons, and them in order. */
 async function seriesWithUnwatched(count: number) {

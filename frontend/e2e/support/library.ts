@@ -1,3 +1,4 @@
+import { stat } from "node:fs/promises";
 import path from "node:path";
 import { episodeKey } from "../../src/lib/episode-key";
 import type { Episode, Movie, Series, WatchedRecord } from "../../src/lib/types";
@@ -41,6 +42,9 @@ export const localSource = (mediaDir: string, serverPath: string) =>
 /** Where a copy lands with the folder layout kept: the last `parts` parts of the server's path below `destDir`. */
 export const destinationOf = (destDir: string, serverPath: string, parts: number) =>
   path.join(destDir, ...serverPath.split("/").slice(-parts));
+
+/** Whether anything is at `file`. */
+export const exists = (file: string) => stat(file).then(() => true, () => false);
 
 /** A movie's destination and an episode's. */
 export const movieDestination = (destDir: string, movie: Movie) => destinationOf(destDir, movie.filePath, 2);

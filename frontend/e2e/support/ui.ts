@@ -34,6 +34,9 @@ export const seasonBlock = (page: Page, seasonNumber: number) =>
 /** The whole run at a glance: its overall progress, then its summary. */
 export const runProgress = (page: Page) => queuePanel(page).getByRole("status", { name: "Run progress" });
 
+/** The queue's main button: "⬇ Start Download", or "✕ Abort" during a run. */
+export const mainButton = (page: Page) => queuePanel(page).getByRole("button", { name: /Start Download|Abort/ });
+
 export const queuedMovie = (page: Page, title: string) =>
   queuePanel(page).getByRole("listitem", { name: title, exact: true });
 export const queuedSeason = (page: Page, seriesTitle: string, seasonNumber: number) =>
