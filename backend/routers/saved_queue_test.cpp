@@ -17,10 +17,10 @@ using testing::TestBackend;
 
 // A queue as the UI keeps it: a movie without a poster, and two picked
 // episodes of a season of eight.
-const json::value kQueue = json::parse(R"({
+const json::value kQueue = json::parse(R"json({
   "movies": [{"id": 12, "title": "Amélie", "year": 2001, "tmdbId": 194, "genres": ["Comedy"], "tags": [],
               "filePath": "/data/movies/Amélie (2001)/Amélie.mkv", "fileSizeBytes": 4500000000,
-              "quality": "Bluray-1080p", "posterUrl": null}],
+              "quality": "Bluray-1080p", "posterUrl": null, "folderPath": "/data/movies/Amélie (2001)"}],
   "seasons": [{"seriesId": 7, "seriesTitle": "Example", "tvdbId": 70, "seasonNumber": 2, "unwatchedOnly": false,
                "seasonEpisodeCount": 8,
                "episodes": [{"id": 201, "seriesId": 7, "seasonNumber": 2, "episodeNumber": 3, "title": "Thaw",
@@ -28,7 +28,7 @@ const json::value kQueue = json::parse(R"({
                              "fileSizeBytes": 1200000000},
                             {"id": 202, "seriesId": 7, "seasonNumber": 2, "episodeNumber": 4, "title": "",
                              "runtimeMinutes": 0, "filePath": "/data/tv/Example/Season 02/e04.mkv",
-                             "fileSizeBytes": 1100000000}]}]})");
+                             "fileSizeBytes": 1100000000}]}]})json");
 
 const std::string kEmpty = R"({"queue":{"movies":[],"seasons":[]},"notice":null})";
 

@@ -33,6 +33,7 @@ const season = (episodes: Episode[]) => ({
   tvdbId: 77,
   seasonNumber: 1,
   unwatchedOnly: false,
+  seasonEpisodeCount: episodes.length,
   episodes,
 });
 

@@ -45,7 +45,9 @@ describe("the selection's check", () => {
       initialProps: { queue: { movies: [movie(1)], seasons: [] } },
     });
     rerender({ queue: { movies: [movie(1), movie(2)], seasons: [] } });
-    await waitFor(() => expect(result.current).toEqual({ marks: { "movie-1": true, "movie-2": true }, neededBytes: 200 }));
+    await waitFor(() =>
+      expect(result.current).toEqual({ marks: { "movie-1": true, "movie-2": true }, subtitles: {}, neededBytes: 200 }),
+    );
     answerFirst();
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(result.current.neededBytes).toBe(200);
@@ -53,7 +55,7 @@ describe("the selection's check", () => {
     // The same items again need no new check; none at all clear what was said.
     rerender({ queue: { movies: [movie(1), movie(2)], seasons: [] } });
     rerender({ queue: { movies: [], seasons: [] } });
-    await waitFor(() => expect(result.current).toEqual({ marks: {}, neededBytes: undefined }));
+    await waitFor(() => expect(result.current).toEqual({ marks: {}, subtitles: {}, neededBytes: undefined }));
     expect(server.requests).toHaveLength(2);
   });
 });
