@@ -11,8 +11,6 @@
 #include "services/connection_test.hpp"
 #include "services/xml_children_reader.hpp"
 
-#include <boost/describe/class.hpp>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -23,12 +21,11 @@
 
 namespace trovella::services {
 
-// What was played at least once; also the answer of GET /api/plex/watched.
+// What was played at least once.
 struct WatchedSets {
   std::set<std::int64_t> movies;                      // TMDB ids
   std::set<std::array<std::int64_t, 3>> episodes;  // TVDB id, season, episode
 };
-BOOST_DESCRIBE_STRUCT(WatchedSets, (), (movies, episodes))
 
 // What get_watched gathers: the watched sets, and the IMDb ids ("tt0133093")
 // of watched movies for which Plex gives no TMDB id, left for the caller to

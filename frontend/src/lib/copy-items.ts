@@ -91,8 +91,15 @@ const sizeOf = (files: readonly { fileSizeBytes: number }[]) => files.reduce((su
 export const seasonSize = (season: QueuedSeason, watchedEpisodes: ReadonlySet<string>) =>
   sizeOf(seasonEpisodesToCopy(season, watchedEpisodes));
 
-/** How many episodes the season has with files; a saved season of an earlier version knows only its own. */
-export const seasonEpisodeTotal = (season: QueuedSeason) => Math.max(season.seasonEpisodeCount ?? 0, season.episodes.length);
+/** How many episodes the season has with files, never fewer than it holds. */
+export const seasonEpisodeTotal = (season: QueuedSeason) => Math.max(season.seasonEpisodeCount, season.episodes.length);
+
+/**
+ * Whether a queued season holds all the episodes it had, and all of
+ * `seasonEpisodes` (those loaded now); else it is a pick of them.
+ */
+export const isWholeSeason = (season: QueuedSeason, seasonEpisodes: readonly Episode[] = []) =>
+  season.episodes.length >= Math.max(seasonEpisodes.length, season.seasonEpisodeCount);
 
 /** Bytes of everything a run would copy or skip: watched episodes of unwatched-only seasons are not counted. */
 export function queueSize(selection: Selection, watchedEpisodes: ReadonlySet<string>): number {

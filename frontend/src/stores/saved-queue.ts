@@ -1,4 +1,5 @@
 import { getEpisodes, getSavedQueue, saveQueue } from "../lib/api";
+import { isWholeSeason } from "../lib/copy-items";
 import { seasonEpisodeCode } from "../lib/format";
 import type { Episode, Movie, QueuedSeason, SavedQueue } from "../lib/types";
 import { appStore, type AppStore } from "./app-store";
@@ -11,11 +12,9 @@ import { appStore, type AppStore } from "./app-store";
 
 type Store = { getState: () => AppStore; subscribe: (listener: (state: AppStore, previous: AppStore) => void) => () => void };
 
-const isWholeSeason = (season: QueuedSeason) => season.episodes.length >= season.seasonEpisodeCount;
-
 /** What changed in a movie's record that a copy depends on. */
 const sameFile = (a: Movie, b: Movie) =>
-  a.filePath === b.filePath && a.fileSizeBytes === b.fileSizeBytes && a.title === b.title;
+  a.filePath === b.filePath && a.folderPath === b.folderPath && a.fileSizeBytes === b.fileSizeBytes && a.title === b.title;
 
 /** The queued movies as the loaded list has them; those it lacks are dropped. */
 function reconcileMovies(store: Store) {

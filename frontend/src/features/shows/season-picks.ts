@@ -8,10 +8,6 @@ import type { Episode, QueuedSeason, Series } from "../../lib/types";
 
 const byOrder = (a: Episode, b: Episode) => a.seasonNumber - b.seasonNumber || a.episodeNumber - b.episodeNumber;
 
-/** Whether a queued season holds all the episodes it had, and all those loaded now; else it is a pick. */
-export const isWhole = (queued: QueuedSeason, seasonEpisodes: readonly Episode[]) =>
-  queued.episodes.length >= Math.max(seasonEpisodes.length, queued.seasonEpisodeCount);
-
 /** A whole season as queued: its episodes with files, all or the unwatched ones. */
 export const wholeSeason = (
   series: Series,

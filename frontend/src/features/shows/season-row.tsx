@@ -2,14 +2,13 @@ import { DiskMark } from "../../components/ui/disk-mark";
 import { Poster } from "../../components/ui/poster";
 import { PressArea } from "../../components/ui/press-area";
 import { cn } from "../../lib/cn";
-import { seasonEpisodesToCopy } from "../../lib/copy-items";
+import { isWholeSeason, seasonEpisodesToCopy } from "../../lib/copy-items";
 import { diskState } from "../../lib/disk-state";
 import { fmtDuration, fmtSeasonSize } from "../../lib/format";
 import type { Episode, QueuedSeason, Season, Series } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
 import { EpisodeList } from "./episode-list";
 import { SeasonCheckBox, type CheckState } from "./season-check-box";
-import { isWhole } from "./season-picks";
 import { SeasonSummary } from "./season-summary";
 import { seasonMinutes } from "./series-info";
 import { UnwatchedSwitch } from "./unwatched-switch";
@@ -31,7 +30,7 @@ type SeasonRowProps = {
 
 /** Ticked when queued whole, half ticked when some of its episodes are picked. */
 const checkState = (queued: QueuedSeason | undefined, episodes: readonly Episode[]): CheckState =>
-  !queued ? false : isWhole(queued, episodes) || "mixed";
+  !queued ? false : isWholeSeason(queued, episodes) || "mixed";
 
 function ExpandButton({ seasonNumber, expanded, onFlip }: { seasonNumber: number; expanded: boolean; onFlip: () => void }) {
   return (

@@ -1,8 +1,7 @@
 import { ProgressBar } from "../../components/ui/progress-bar";
-import { seasonEpisodesToCopy } from "../../lib/copy-items";
+import { isWholeSeason, seasonEpisodesToCopy } from "../../lib/copy-items";
 import { episodeKey } from "../../lib/episode-key";
 import type { Episode, QueuedSeason } from "../../lib/types";
-import { isWhole } from "./season-picks";
 
 type SeasonSummaryProps = {
   tvdbId: number;
@@ -17,7 +16,7 @@ export function SeasonSummary({ tvdbId, episodes, queued, unwatchedOnly, watched
   const watched = episodes.filter((episode) =>
     watchedEpisodes.has(episodeKey(tvdbId, episode.seasonNumber, episode.episodeNumber)),
   ).length;
-  const isPick = !isWhole(queued, episodes);
+  const isPick = !isWholeSeason(queued, episodes);
   // The row's switch as it stands now, as before: the queued season keeps the state it was queued with.
   const counted = isPick ? queued.episodes.length : seasonEpisodesToCopy({ ...queued, unwatchedOnly }, watchedEpisodes).length;
   const what = isPick ? " picked episodes" : unwatchedOnly ? " unwatched episodes" : " total episodes";

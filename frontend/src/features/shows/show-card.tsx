@@ -3,12 +3,13 @@ import { DiskMark } from "../../components/ui/disk-mark";
 import { Poster } from "../../components/ui/poster";
 import { PressArea } from "../../components/ui/press-area";
 import { getEpisodes } from "../../lib/api";
+import { isWholeSeason } from "../../lib/copy-items";
 import { cn } from "../../lib/cn";
 import { diskState } from "../../lib/disk-state";
 import type { Episode, QueuedSeason, Series } from "../../lib/types";
 import { appStore } from "../../stores/app-store";
 import { NextUnwatchedMenu } from "./next-unwatched-menu";
-import { isWhole, toggledEpisode, wholeSeason } from "./season-picks";
+import { toggledEpisode, wholeSeason } from "./season-picks";
 import { SeasonRow } from "./season-row";
 import { selectedSeasonCodes, seriesMeta, seriesMinutes } from "./series-info";
 import { useOnDiskMarks } from "./use-on-disk-marks";
@@ -73,7 +74,7 @@ export function ShowCard({ series, episodes, queued, onEpisodesLoaded }: ShowCar
   const toggleSeason = async (seasonNumber: number) => {
     const switchState = isUnwatchedOnly(seasonNumber);
     const current = queuedSeason(seasonNumber);
-    if (current && isWhole(current, inSeason(episodes ?? [], seasonNumber))) {
+    if (current && isWholeSeason(current, inSeason(episodes ?? [], seasonNumber))) {
       appStore.getState().removeSeason(series.id, seasonNumber);
       return;
     }
