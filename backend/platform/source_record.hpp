@@ -4,7 +4,7 @@
 #ifndef TROVELLA_PLATFORM_SOURCE_RECORD_HPP
 #define TROVELLA_PLATFORM_SOURCE_RECORD_HPP
 
-#include "platform/file_copy.hpp"
+#include "file_copy.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -2,8 +2,8 @@
 #ifndef TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
 #define TROVELLA_PLATFORM_WINDOWS_HANDLE_HPP
 
-#include "platform/system_error_category.hpp"
-#include "platform/utf8_paths.hpp"
+#include "system_error_category.hpp"
+#include "utf8_paths.hpp"
 
 #include <windows.h>
 

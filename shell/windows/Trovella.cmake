@@ -39,7 +39,6 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/Trovella.rc PROPERTIES
 add_library(trovella_window STATIC
   src/platform/window_system_win.cpp
   src/platform/webview2_loader_win.cpp)
-target_include_directories(trovella_window PRIVATE ${PROJECT_SOURCE_DIR}/backend)
 target_link_libraries(trovella_window PUBLIC trovella_shell ole32 shell32 advapi32 user32 gdi32
   PRIVATE trovella_warnings)
 
@@ -63,7 +62,6 @@ if(TROVELLA_BUILD_TESTS)
     src/platform/webview2_win_test.cpp
     src/platform/window_system_win_test.cpp
     src/main_win_test.cpp)
-  target_include_directories(shell_tests PRIVATE ${PROJECT_SOURCE_DIR}/backend)
   target_link_libraries(shell_tests PRIVATE trovella_shell_testing trovella_window
     GTest::gtest_main trovella_warnings)
   target_compile_definitions(shell_tests PRIVATE

@@ -1,23 +1,16 @@
 #include "lib/launch.hpp"
 
+#include "backend/platform/paths.hpp"
+#include "backend/platform/utf8_paths.hpp"
 #include "lib/launch_messages.hpp"
 #include "lib/startup_watcher.hpp"
 #include "platform/extraction_files.hpp"
-#include "platform/files.hpp"
-#include "platform/paths.hpp"
-#include "platform/utf8_paths.hpp"
 
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace trovella::shell {
-
-std::filesystem::path default_extraction_dir() {
-  if (std::filesystem::path dir = trovella::platform::environment_path("TROVELLA_BACKEND_DIR"); !dir.empty())
-    return std::filesystem::absolute(dir);
-  return trovella::platform::backend_extraction_dir();
-}
 
 std::filesystem::path default_data_dir() {
   try {
@@ -36,15 +29,10 @@ void launch_backend(std::shared_ptr<Application> app, std::shared_ptr<ShellState
   std::filesystem::path program;
   try {
     std::filesystem::path dir =
-        settings.extraction_dir.empty() ? default_extraction_dir() : settings.extraction_dir;
+        settings.extraction_dir.empty() ? platform::default_extraction_dir() : settings.extraction_dir;
     platform::create_private_folder(dir);
-    program = dir / platform::executable_file_name("backend");
-    // Written at every start, whatever an earlier file of that name holds, and
-    // put in its place whole: a backend still running from the earlier file
-    // (or one that is still being started) keeps that one.
-    trovella::platform::write_file_atomically(
-        program, {reinterpret_cast<const char*>(backend_image.data()), backend_image.size()},
-        {.executable = true, .durable = false});
+    // Written at every start, whatever an earlier file of that name holds.
+    program = platform::write_backend_program(dir, backend_image);
   } catch (const std::exception& error) {
     watch.failure = extraction_failed_message(error);
   }

@@ -5,7 +5,7 @@
 
 #include "lib/launch_settings.hpp"
 #include "lib/shell_state.hpp"
-#include "lib/window.hpp"
+#include "platform/window.hpp"
 
 #include <cstddef>
 #include <functional>

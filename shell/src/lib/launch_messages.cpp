@@ -1,7 +1,7 @@
 #include "lib/launch_messages.hpp"
 
-#include "platform/system_error_category.hpp"
-#include "platform/utf8_paths.hpp"
+#include "backend/platform/system_error_category.hpp"
+#include "backend/platform/utf8_paths.hpp"
 
 #include <fmt/format.h>
 

@@ -11,7 +11,7 @@ namespace trovella::shell {
 
 struct LaunchSettings {
   // Where the backend is written; empty for the user's folder
-  // (default_extraction_dir()).
+  // (platform::default_extraction_dir()).
   std::filesystem::path extraction_dir;
   // The folder the backend keeps its settings and log in ("--data-dir");
   // empty: none is named, and the backend keeps them beside itself.
@@ -28,10 +28,6 @@ struct LaunchSettings {
 // empty when it is not known: the backend then keeps its settings beside
 // itself.
 std::filesystem::path default_data_dir();
-
-// $TROVELLA_BACKEND_DIR when set (the demo points it at a folder of its own),
-// else "trvl-backend" in the user's cache folder. Throws when neither is known.
-std::filesystem::path default_extraction_dir();
 
 }  // namespace trovella::shell
 

@@ -3,9 +3,10 @@
 // the Windows error texts.
 #include "lib/launch.hpp"
 
+#include "backend/platform/system_error_category.hpp"
+#include "backend/platform/utf8_paths.hpp"
 #include "lib/embedded_backend.hpp"
-#include "platform/system_error_category.hpp"
-#include "platform/utf8_paths.hpp"
+#include "platform/extraction_files.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/shell_run.hpp"
@@ -147,7 +148,7 @@ TEST(LaunchOnWindows, TheBackendFolderNamedInTheEnvironmentKeepsItsNonAsciiName)
   TempDir dir;
   std::filesystem::path folder = dir.path() / trovella::platform::path_from_utf8("Sjöström Ωμέγα 映画");
   ASSERT_TRUE(::SetEnvironmentVariableW(L"TROVELLA_BACKEND_DIR", folder.c_str()));
-  std::filesystem::path read = default_extraction_dir();
+  std::filesystem::path read = platform::default_extraction_dir();
   ::SetEnvironmentVariableW(L"TROVELLA_BACKEND_DIR", nullptr);
   EXPECT_EQ(read, folder);
 }

@@ -2,6 +2,7 @@
 
 #include "lib/embedded_backend.hpp"
 #include "lib/launch.hpp"
+#include "lib/main_window.hpp"
 #include "lib/window_destroyed.hpp"
 #include "platform/extraction_files.hpp"
 #include "platform/single_instance.hpp"
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 // meets the same failure and shows it on the failure page.
 std::filesystem::path private_extraction_folder() {
   try {
-    std::filesystem::path dir = default_extraction_dir();
+    std::filesystem::path dir = platform::default_extraction_dir();
     platform::create_private_folder(dir);
     return dir;
   } catch (const std::exception&) {

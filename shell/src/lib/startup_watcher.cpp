@@ -2,6 +2,7 @@
 
 #include "lib/health_probe.hpp"
 #include "lib/launch_messages.hpp"
+#include "lib/main_window.hpp"
 #include "lib/page_scripts.hpp"
 
 #include <thread>

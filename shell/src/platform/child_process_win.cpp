@@ -3,7 +3,7 @@
 // ends. It starts suspended, so it runs no instruction outside the job.
 #include "platform/child_process.hpp"
 
-#include "platform/windows_handle.hpp"
+#include "backend/platform/windows_handle.hpp"
 
 #include <system_error>
 

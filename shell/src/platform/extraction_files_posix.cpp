@@ -1,6 +1,6 @@
 #include "platform/extraction_files.hpp"
 
-#include "platform/posix_fd.hpp"
+#include "backend/platform/posix_fd.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "platform/extraction_files.hpp"
 
-#include "platform/utf8_paths.hpp"
-#include "platform/windows_handle.hpp"
+#include "backend/platform/utf8_paths.hpp"
+#include "backend/platform/windows_handle.hpp"
 
 #include <stdexcept>
 

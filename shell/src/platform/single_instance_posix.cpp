@@ -3,7 +3,7 @@
 // over a Unix socket beside it; the folder's mode keeps other users out.
 #include "platform/single_instance.hpp"
 
-#include "platform/posix_fd.hpp"
+#include "backend/platform/posix_fd.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>

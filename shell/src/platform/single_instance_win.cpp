@@ -5,9 +5,9 @@
 // WM_COPYDATA, which returns once the request was heard.
 #include "platform/single_instance.hpp"
 
-#include "platform/utf8_paths.hpp"
+#include "backend/platform/utf8_paths.hpp"
+#include "backend/platform/windows_handle.hpp"
 #include "platform/window_classes_win.hpp"
-#include "platform/windows_handle.hpp"
 
 #include <cstdint>
 #include <cwchar>

@@ -2,7 +2,7 @@
 #ifndef TROVELLA_SHELL_PLATFORM_WINDOW_SYSTEM_HPP
 #define TROVELLA_SHELL_PLATFORM_WINDOW_SYSTEM_HPP
 
-#include "lib/window.hpp"
+#include "platform/window.hpp"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 // its own instead of staying blank.
 #include "platform/window_system.hpp"
 
-#include "platform/utf8_paths.hpp"
+#include "backend/platform/utf8_paths.hpp"
 #include "platform/webview2_loader_win.hpp"
 #include "platform/window_classes_win.hpp"
 

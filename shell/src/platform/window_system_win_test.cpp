@@ -2,6 +2,7 @@
 // this is the window that tells the user to install one.
 #include "platform/window_system.hpp"
 
+#include "lib/main_window.hpp"
 #include "platform/window_classes_win.hpp"
 
 #include <gtest/gtest.h>

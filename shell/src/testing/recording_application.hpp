@@ -3,7 +3,7 @@
 #ifndef TROVELLA_SHELL_TESTING_RECORDING_APPLICATION_HPP
 #define TROVELLA_SHELL_TESTING_RECORDING_APPLICATION_HPP
 
-#include "lib/window.hpp"
+#include "platform/window.hpp"
 
 #include <map>
 #include <mutex>

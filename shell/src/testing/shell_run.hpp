@@ -6,6 +6,7 @@
 
 #include "lib/embedded_backend.hpp"
 #include "lib/launch.hpp"
+#include "lib/main_window.hpp"
 #include "lib/page_scripts.hpp"
 #include "lib/window_destroyed.hpp"
 #include "testing/recording_application.hpp"

@@ -1,8 +1,8 @@
 // What the shell needs from the window system: one window with a web view,
 // found by its label, a script evaluated in its page, showing it, and the
 // event loop. The launch logic is written against these interfaces only.
-#ifndef TROVELLA_SHELL_LIB_WINDOW_HPP
-#define TROVELLA_SHELL_LIB_WINDOW_HPP
+#ifndef TROVELLA_SHELL_PLATFORM_WINDOW_HPP
+#define TROVELLA_SHELL_PLATFORM_WINDOW_HPP
 
 #include <functional>
 #include <memory>
@@ -18,10 +18,6 @@ struct WindowSettings {
   int height = 0;
   std::string initial_page;
 };
-
-// The shell's one window: hidden on an empty page until the launch shows it.
-inline const WindowSettings kMainWindow{
-    .label = "main", .title = "Trovella", .width = 1400, .height = 900, .initial_page = "about:blank"};
 
 // Safe to use from any thread: the window system carries the calls out on its
 // own thread, in the order they were made. Once the window is destroyed they
