@@ -79,7 +79,7 @@ std::optional<Timing> time_start(
   }
   Timing timing{.to_window_ms = ms(Clock::now() - begin)};
   with_the_window(*window);
-  if (!trovella::shell::testing::wait_until([&] { return shows_the_ui(display, *window); }, 30s)) {
+  if (!trovella::testing::wait_until([&] { return shows_the_ui(display, *window); }, 30s)) {
     std::fprintf(stderr, "%s: the web UI did not appear\n", name.c_str());
     return std::nullopt;
   }
@@ -109,7 +109,7 @@ int run_benchmark(int runs) {
   std::uint16_t port = trovella::testing::free_port();
   ChildProcess floor_backend(dir / "floor-backend" / "backend", {"--port", std::to_string(port)},
                              dir / "floor-backend" / "run");
-  if (!trovella::shell::testing::wait_until([&] {
+  if (!trovella::testing::wait_until([&] {
         try {
           return trovella::testing::get(port, "/api/health").result_int() == 200;
         } catch (const std::exception&) {

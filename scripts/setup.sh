@@ -37,6 +37,9 @@ PACKAGES=(
   # the copy tests resume copies on FAT32 and exFAT images, mounted through
   # FUSE (the kernel may have no FAT driver)
   dosfstools exfatprogs fusefat exfat-fuse
+  # ejecting a drive is tried against a real udisksd on a bus of the test's
+  # own (udev's udevadm enters the test's loop device in its database)
+  udisks2 udev e2fsprogs dbus-daemon
   # the Windows build (scripts/build-windows.sh): MinGW-w64 and zlib for it
   # (dpkg-dev above unpacks the Debian sources of fmt, spdlog and pugixml);
   # its tests run under Wine

@@ -8,6 +8,7 @@
 #include "routers/settings.hpp"
 #include "routers/shows.hpp"
 #include "routers/storage.hpp"
+#include "routers/storage_drives.hpp"
 #include "routers/web_ui.hpp"
 
 namespace trovella::main {
@@ -33,6 +34,8 @@ std::vector<http::Route> backend_routes(bool with_ui) {
       {{Verb::get}, "/api/storage/disk", &routers::get_disk_info},
       {{Verb::get}, "/api/storage/library", &routers::get_library},
       {{Verb::get}, "/api/storage/scan", &routers::scan_directory},
+      {{Verb::get}, "/api/storage/volumes", &routers::list_volumes},
+      {{Verb::post}, "/api/storage/eject", &routers::eject_volume},
       {{Verb::post}, "/api/queue/check", &routers::check_queue},
       {{Verb::post}, "/api/queue/start", &routers::start_queue},
       {{Verb::get}, "/api/queue/saved", &routers::get_saved_queue},

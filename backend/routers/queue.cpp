@@ -160,6 +160,12 @@ asio::awaitable<void> copy_item(std::shared_ptr<ItemRun> run,
   moved->cancel();
 }
 
+std::vector<std::string> destination_folders(const QueueStartRequest& request) {
+  std::vector<std::string> folders;
+  for (const services::CopyItem& item : request.items) folders.push_back(item.dest_dir);
+  return folders;
+}
+
 }  // namespace
 
 std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
@@ -176,6 +182,9 @@ asio::awaitable<http::Response> check_queue(http::RequestContext& context) {
 asio::awaitable<void> start_queue(http::RequestContext& context, http::ResponseStream& stream) {
   auto request = context.body<QueueStartRequest>();
   if (!co_await stream.start(http::Status::ok, "text/event-stream; charset=utf-8")) co_return;
+  // No drive this run writes to is ejected until its copies have let go.
+  services::RunDestinations::Registration registered =
+      context.app.run_destinations.add(destination_folders(request));
 
   auto log = log::get("queue");
   log->info("Queue started: {} items", request.items.size());

@@ -5,6 +5,7 @@
 #include "config/config_store.hpp"
 #include "services/copy_service.hpp"
 #include "services/radarr.hpp"
+#include "services/run_destinations.hpp"
 #include "services/sonarr.hpp"
 #include "state/embedded_ui.hpp"
 #include "state/shared_fetch.hpp"
@@ -43,6 +44,8 @@ struct AppState {
   // meanwhile: the list route and the watched route, which both ask for it
   // at the first start. Fetches with other settings are not shared.
   SharedFetch<CachedMovies, config::RadarrConfig> movie_fetch;
+  // The destination folders of the queue runs under way.
+  services::RunDestinations run_destinations;
 };
 
 }  // namespace trovella::state

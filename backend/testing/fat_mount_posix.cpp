@@ -1,6 +1,6 @@
 #include "testing/fat_mount.hpp"
 
-#include "testing/child_process.hpp"
+#include "testing/system_tools.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <sys/mount.h>
@@ -12,18 +12,6 @@
 #include <vector>
 
 namespace trovella::testing {
-
-namespace {
-
-std::filesystem::path find_tool(const std::string& tool) {
-  for (const char* dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
-    std::filesystem::path candidate = std::filesystem::path(dir) / tool;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-}  // namespace
 
 FatMount::FatMount(Kind kind, std::filesystem::path at, std::size_t size_bytes)
     : path_(std::move(at)), image_(path_.string() + ".img") {
@@ -60,17 +48,9 @@ FatMount::~FatMount() {
 
 std::optional<std::string> FatMount::run(const std::string& tool,
                                          const std::vector<std::string>& args) {
-  std::filesystem::path program = find_tool(tool);
-  if (program.empty()) {
-    why_not_ = tool + " is not installed (scripts/setup.sh installs it)";
-    return std::nullopt;
-  }
-  ChildProcess child(program, args, path_.string() + "." + tool);
-  if (child.wait(std::chrono::seconds(30)) != 0) {
-    why_not_ = tool + " failed: " + child.err();
-    return std::nullopt;
-  }
-  return child.out();
+  ToolRun done = run_tool(tool, args, path_.string() + "." + tool);
+  if (!done.out) why_not_ = done.why_not;
+  return done.out;
 }
 
 }  // namespace trovella::testing

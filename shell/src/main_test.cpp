@@ -50,7 +50,7 @@ TEST_F(TrovellaWindow, ShowsTheWebUiAndStopsTheBackendWhenClosed) {
   ASSERT_TRUE(window) << trovella_->err();
   EXPECT_EQ(display_.window_size(*window), std::make_pair(1400, 900));
   // The page came from the backend, and it has drawn more than a blank page.
-  EXPECT_TRUE(testing::wait_until([&] {
+  EXPECT_TRUE(trovella::testing::wait_until([&] {
     return trovella_->out().find("\"GET / HTTP/1.1\" 200") != std::string::npos &&
            display_.colours(*window).size() >= 8;
   }, 20s)) << trovella_->out();
@@ -81,13 +81,13 @@ TEST_F(TrovellaWindow, TheBackendEndsWithTrovellaKilled) {
   ASSERT_TRUE(testing::find_process(backend_dir_ / "backend"));
   ::kill(trovella_->pid(), SIGKILL);
   EXPECT_EQ(trovella_->wait(20s), -SIGKILL);
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::find_process(backend_dir_ / "backend"); }, 10s));
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return !testing::find_process(backend_dir_ / "backend"); }, 10s));
 
   // What the killed one left behind does not stand in the way of the next.
   start_trovella();
   auto window = display_.wait_for_shown_window("Trovella", 30s);
   ASSERT_TRUE(window) << trovella_->err();
-  EXPECT_TRUE(testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s));
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s));
   EXPECT_EQ(display_.colours(*window).count(kFailureRed), 0u);
   close_and_expect_exit(*window);
 }
@@ -96,14 +96,14 @@ TEST_F(TrovellaWindow, ASecondStartRaisesTheRunningWindowAndEnds) {
   start_trovella();
   auto window = display_.wait_for_shown_window("Trovella", 30s);
   ASSERT_TRUE(window) << trovella_->err();
-  ASSERT_TRUE(testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s));
+  ASSERT_TRUE(trovella::testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s));
   testing::XWindow other = display_.show_other_window(1600, 1000);
   ASSERT_EQ(display_.focused_window(), other);
 
   auto second = testing::start_trovella(TROVELLA_SHELL_EXE, display_, dir_ / "home", backend_dir_,
                                         dir_ / "second");
   EXPECT_EQ(second->wait(20s), 0) << second->err();
-  EXPECT_TRUE(testing::wait_until([&] {
+  EXPECT_TRUE(trovella::testing::wait_until([&] {
     return display_.stacked_above(*window, other) && display_.focused_window() == *window &&
            display_.colours(*window).size() >= 8;
   }, 5s));
@@ -173,7 +173,7 @@ TEST_F(TrovellaWindow, ShowsTheFailurePageWhenTheBackendCannotBeWritten) {
   auto window = display_.wait_for_shown_window("Trovella", 30s);
   ASSERT_TRUE(window) << trovella_->err();
   // The dark page with its red text, not the blank page it replaces.
-  EXPECT_TRUE(testing::wait_until([&] {
+  EXPECT_TRUE(trovella::testing::wait_until([&] {
     auto colours = display_.colours(*window);
     return colours[kFailureRed] > 100 && colours[kFailureBackground] > 1'000'000;
   }, 20s));

@@ -87,7 +87,7 @@ class TrovellaExe : public ::testing::Test {
   // The main window of the running Trovella.exe, once it is shown.
   HWND wait_for_window() {
     HWND window = nullptr;
-    testing::wait_until(
+    trovella::testing::wait_until(
         [&] {
           for (DWORD pid : processes_running(TROVELLA_SHELL_EXE))
             if ((window = main_window_of(pid))) return true;
@@ -116,7 +116,7 @@ TEST_F(TrovellaExe, SaysTheRuntimeIsMissingRunsTheBackendAndEndsItWhenClosed) {
   ::GetWindowTextW(message, text, 512);
   EXPECT_NE(std::wstring_view(text).find(L"WebView2 Runtime"), std::wstring_view::npos);
   // The message does not wait for the launch, which runs beside it.
-  ASSERT_TRUE(testing::wait_until([&] { return backend_runs(); }, 10s));
+  ASSERT_TRUE(trovella::testing::wait_until([&] { return backend_runs(); }, 10s));
   EXPECT_TRUE(trovella::testing::read_file(backend_) ==
               trovella::testing::read_file(TROVELLA_BACKEND_IMAGE_FILE));
   // Its log in the user's settings folder, out of reach of the clean-up of
@@ -133,12 +133,12 @@ TEST_F(TrovellaExe, TheBackendEndsWithTrovellaKilled) {
   std::filesystem::create_directories(temp_);
   auto trovella = start_trovella("trovella");
   ASSERT_TRUE(wait_for_window()) << trovella->err();
-  ASSERT_TRUE(testing::wait_until([&] { return backend_runs(); }, 10s));
+  ASSERT_TRUE(trovella::testing::wait_until([&] { return backend_runs(); }, 10s));
   // Answering, so out of its suspended start and inside the job: a launcher
   // killed before that leaves it outside.
-  ASSERT_TRUE(testing::wait_until([] { return backend_answers_health(LaunchSettings{}.port, 1s); }, 20s));
+  ASSERT_TRUE(trovella::testing::wait_until([] { return backend_answers_health(LaunchSettings{}.port, 1s); }, 20s));
   trovella.reset();  // killed: TerminateProcess, no cleanup of its own
-  EXPECT_TRUE(testing::wait_until([&] { return !backend_runs(); }, 10s))
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return !backend_runs(); }, 10s))
       << "the job ends the backend once the killed launcher's handle closes";
 }
 

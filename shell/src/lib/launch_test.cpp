@@ -146,7 +146,7 @@ TEST(Launch, ClosingTheWindowWhileWaitingShowsNothing) {
   ShellRun run;
   auto start = std::chrono::steady_clock::now();
   run.launch({.extraction_dir = dir / "trvl-backend", .port = holder.port()});
-  ASSERT_TRUE(testing::wait_until([&] { return holder.requests() > 0; }, 10s));
+  ASSERT_TRUE(trovella::testing::wait_until([&] { return holder.requests() > 0; }, 10s));
   long pid = run.backend_pid();
   run.close_window();
   run.join_watcher();

@@ -64,7 +64,7 @@ XvfbDisplay::XvfbDisplay(const std::filesystem::path& output_prefix) {
       "/usr/bin/Xvfb",
       std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
       output_prefix);
-  if (!wait_until([&] { return server_->out().ends_with('\n'); }, std::chrono::seconds(20)))
+  if (!trovella::testing::wait_until([&] { return server_->out().ends_with('\n'); }, std::chrono::seconds(20)))
     throw std::runtime_error("Xvfb did not start: " + server_->err());
   name_ = ":" + server_->out().substr(0, server_->out().size() - 1);
   // A window may go between listing and asking about it; Xlib's own handler
@@ -104,7 +104,7 @@ std::optional<XWindow> XvfbDisplay::find_shown_window(std::string_view title) {
 std::optional<XWindow> XvfbDisplay::wait_for_shown_window(std::string_view title,
                                                           std::chrono::milliseconds timeout) {
   std::optional<XWindow> window;
-  wait_until([&] { return (window = find_shown_window(title)).has_value(); }, timeout);
+  trovella::testing::wait_until([&] { return (window = find_shown_window(title)).has_value(); }, timeout);
   return window;
 }
 
@@ -161,7 +161,7 @@ XWindow XvfbDisplay::show_other_window(int width, int height) {
                                         static_cast<unsigned>(height), 0, 0, 0x336699);
   XMapRaised(connection_, window);
   XSync(connection_, False);
-  wait_until([&] {
+  trovella::testing::wait_until([&] {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(connection_, window, &attributes) && attributes.map_state == IsViewable;
   }, std::chrono::seconds(5));

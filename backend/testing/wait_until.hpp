@@ -1,10 +1,10 @@
-#ifndef TROVELLA_SHELL_TESTING_WAIT_UNTIL_HPP
-#define TROVELLA_SHELL_TESTING_WAIT_UNTIL_HPP
+#ifndef TROVELLA_TESTING_WAIT_UNTIL_HPP
+#define TROVELLA_TESTING_WAIT_UNTIL_HPP
 
 #include <chrono>
 #include <thread>
 
-namespace trovella::shell::testing {
+namespace trovella::testing {
 
 // Polls `condition` every few milliseconds until it holds (true) or `timeout`
 // has passed (false).
@@ -18,6 +18,6 @@ bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
   return true;
 }
 
-}  // namespace trovella::shell::testing
+}  // namespace trovella::testing
 
 #endif
