@@ -1,4 +1,6 @@
 import { useCallback, useState } from "react";
+import { CloseQuestion } from "../features/queue/close-question";
+import { useRunFollowers } from "../features/queue/run-followers";
 import { useSettings } from "../stores/settings-store";
 import { onDiskBeside, queueBeside, useLayoutMode } from "./layout-mode";
 import { MainArea } from "./main-area";
@@ -12,6 +14,7 @@ export function App() {
   const [tab, setTab] = useState<TabKey>("movies");
   const [drawer, setDrawer] = useState<DrawerKey | null>(null);
   const mode = useLayoutMode();
+  useRunFollowers();
   const destination = useSettings((s) => (tab === "shows" ? s.config.storage.tv_path : s.config.storage.movies_path));
   const changeTab = (next: TabKey) => {
     setTab(next);
@@ -31,6 +34,7 @@ export function App() {
         <PanelButtons inDrawers={inDrawers} open={drawer} onToggle={(key) => setDrawer(drawer === key ? null : key)} />
       </TitleBar>
       <MainArea tab={tab} mode={mode} drawer={drawer && inDrawers.includes(drawer) ? drawer : null} onCloseDrawer={closeDrawer} />
+      <CloseQuestion />
     </div>
   );
 }

@@ -13,6 +13,7 @@ import type {
   Series,
   ServiceConfig,
   Tag,
+  Volume,
   WatchedRecord,
 } from "./types";
 
@@ -83,6 +84,20 @@ export const testPlex = (section: PlexConfig) => post<ConnectionTestResult>("/se
 
 export const getDisk = (path: string) => get<DiskInfo>(`/storage/disk?path=${encodeURIComponent(path)}`);
 export const scanDir = (path: string) => get<ScanResult>(`/storage/scan?path=${encodeURIComponent(path)}`);
+
+export const getVolumes = () => get<Volume[]>("/storage/volumes");
+
+/** Ejects the drive holding `path`; a refusal fails with the backend's own words ("The drive is in use; …"). */
+export async function ejectVolume(path: string): Promise<void> {
+  const response = await fetch(`${BASE}/storage/eject`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ path }),
+  });
+  if (response.ok) return;
+  const detail: unknown = await response.json().then((body: { detail?: unknown }) => body.detail, () => undefined);
+  throw new Error(typeof detail === "string" ? detail : `POST /storage/eject failed: ${response.status}`);
+}
 
 export const checkQueue = (request: QueueStartRequest) => post<QueueCheckResponse>("/queue/check", request);
 

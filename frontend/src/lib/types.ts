@@ -86,6 +86,9 @@ export type ConnectionTestResult = { connected: boolean; error?: string };
 
 export type DiskInfo = { totalBytes: number; usedBytes: number; freeBytes: number; path?: string };
 
+/** A mounted file system this machine can copy to. */
+export type Volume = { path: string; label: string; totalBytes: number; freeBytes: number; removable: boolean };
+
 /** `subtitleCount`: the subtitle files that go with the video (the scan does not list them as files). */
 export type ScanFile = { name: string; path?: string; relativePath: string; sizeBytes: number; subtitleCount?: number };
 export type ScanResult = { fileCount: number; totalBytes: number; files: ScanFile[]; path?: string };

@@ -5,6 +5,7 @@ import { fmtSize } from "../../lib/format";
 import { movieItemId } from "../../lib/item-ids";
 import { appStore, useAppStore } from "../../stores/app-store";
 import { settingsStore, useSettings } from "../../stores/settings-store";
+import { EjectDrive } from "./eject-drive";
 import { QueueFooter } from "./queue-footer";
 import { QueueMovieEntry } from "./queue-movie-entry";
 import { QueueNotices } from "./queue-notices";
@@ -101,6 +102,7 @@ export function QueuePanel() {
       )}
       {/* Shown with an empty selection too: the run goes on over the items it started with. */}
       <RunStatus />
+      <EjectDrive />
       {!isEmpty && <QueueFooter moviesDisk={moviesDisk} tvDisk={tvDisk} required={neededBytes ?? size} onStart={start} />}
       {spaceDialog && <SpaceDialog {...spaceDialog} />}
     </aside>

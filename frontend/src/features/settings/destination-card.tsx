@@ -1,10 +1,13 @@
 import { useCallback, useEffect, useState } from "react";
 import { useLatestRequest } from "../../hooks/use-latest-request";
 import { scanDir } from "../../lib/api";
+import { onWindows } from "../../lib/drives";
 import type { ScanResult } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
 import { useSettings } from "../../stores/settings-store";
+import { ChooseFolderButton } from "./choose-folder-button";
 import { DiskBar } from "./disk-bar";
+import { DriveChoices } from "./drive-choices";
 import { FolderContents } from "./folder-contents";
 import { StorageCard } from "./storage-card";
 import { TextField } from "./text-field";
@@ -50,9 +53,11 @@ export function DestinationCard({ icon, title, pathKey }: { icon: string; title:
           tone="card"
           label="Folder Path"
           value={path}
-          placeholder="e.g. D:\Media\Movies\"
+          placeholder={onWindows() ? "e.g. D:\\Media\\Movies\\" : "e.g. /media/USB/Movies/"}
           onChange={(text) => editSetting("storage", pathKey, text)}
+          after={<ChooseFolderButton folder={path} onChosen={(folder) => editSetting("storage", pathKey, folder)} />}
         />
+        <DriveChoices onChoose={(root) => editSetting("storage", pathKey, root)} />
         <DiskBar path={path} />
       </div>
       {result && <FolderContents result={result} scanning={scanning} onRescan={() => void scan(path)} />}

@@ -1,3 +1,4 @@
+import { onWindows } from "../../lib/drives";
 import type { StorageConfig } from "../../lib/types";
 import { useSettings } from "../../stores/settings-store";
 import { StorageCard } from "./storage-card";
@@ -29,7 +30,7 @@ export function PathMappingCard({ icon, title, remoteKey, localKey }: PathMappin
         tone="card"
         label="Local path prefix"
         value={storage[localKey]}
-        placeholder="e.g. \\nas\media or Z:\media"
+        placeholder={onWindows() ? "e.g. \\\\nas\\media or Z:\\media" : "e.g. /mnt/nas/media"}
         onChange={(text) => editSetting("storage", localKey, text)}
       />
     </StorageCard>
