@@ -129,7 +129,8 @@ int run_benchmark(int runs) {
   int started = 0;
   auto start_trovella = [&] {
     return trovella::shell::testing::start_trovella(TROVELLA_SHELL_EXE, display, trovella_home, backend_dir,
-                                                    dir / ("trovella" + std::to_string(++started)), network);
+                                                    dir / ("trovella" + std::to_string(++started)),
+                                                    {.network = network});
   };
   auto start_floor = [&] {
     return std::make_unique<ChildProcess>(

@@ -1,5 +1,7 @@
 // The `trovella` program with its real window, under Xvfb.
 #include "testing/http_test_client.hpp"
+#include "testing/notification_server.hpp"
+#include "testing/private_bus.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/wait_until.hpp"
 #include "testing/xvfb_display.hpp"
@@ -10,6 +12,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <regex>
+
 namespace trovella::shell {
 namespace {
 
@@ -19,6 +23,10 @@ using trovella::testing::TempDir;
 
 constexpr std::uint32_t kFailureRed = 0xff5555;
 constexpr std::uint32_t kFailureBackground = 0x111111;
+// The web UI's colours: the page, the title bar, the queue's start button.
+constexpr std::uint32_t kPageBackground = 0x0f1117;
+constexpr std::uint32_t kTitleBar = 0x1a1d27;
+constexpr std::uint32_t kStartButton = 0x4f46e5;
 
 class TrovellaWindow : public ::testing::Test {
  protected:
@@ -27,9 +35,17 @@ class TrovellaWindow : public ::testing::Test {
     if (auto backend = testing::find_process(backend_dir_ / "backend")) ::kill(*backend, SIGKILL);
   }
 
-  void start_trovella() {
+  void start_trovella(const testing::TrovellaStart& how = {}) {
     trovella_ = testing::start_trovella(TROVELLA_SHELL_EXE, display_, dir_ / "home", backend_dir_,
-                                        dir_ / "trovella");
+                                        dir_ / "trovella", how);
+  }
+
+  // Its window once the web UI has drawn itself in it.
+  std::optional<testing::XWindow> wait_for_the_ui() {
+    auto window = display_.wait_for_shown_window("Trovella", 30s);
+    if (window && !trovella::testing::wait_until([&] { return display_.colours(*window).size() >= 8; }, 20s))
+      return std::nullopt;
+    return window;
   }
 
   void close_and_expect_exit(testing::XWindow window) {
@@ -39,6 +55,7 @@ class TrovellaWindow : public ::testing::Test {
 
   TempDir dir_;
   std::filesystem::path backend_dir_ = dir_ / "trvl-backend";
+  std::filesystem::path settings_ = dir_ / "home" / ".config" / "trovella";
   testing::XvfbDisplay display_{dir_ / "xvfb"};
   std::unique_ptr<trovella::testing::ChildProcess> trovella_;
   std::filesystem::path artifacts_ = TROVELLA_ARTIFACTS_DIR;
@@ -178,6 +195,129 @@ TEST_F(TrovellaWindow, ShowsTheFailurePageWhenTheBackendCannotBeWritten) {
     return colours[kFailureRed] > 100 && colours[kFailureBackground] > 1'000'000;
   }, 20s));
   display_.save_screenshot(artifacts_ / "shell-failure-page.png");
+  close_and_expect_exit(*window);
+}
+
+TEST_F(TrovellaWindow, ZoomKeysAndCtrlWheelZoomThePageAndTheZoomIsKept) {
+  start_trovella();
+  auto window = wait_for_the_ui();
+  ASSERT_TRUE(window) << trovella_->err();
+  // The title bar grows and shrinks with the page (by the zoom, as it spans
+  // the window's width).
+  auto drawn = [&] { return display_.colours(*window)[kTitleBar]; };
+  std::size_t at_100 = drawn();
+  auto zoom_kept = [&] { return trovella::testing::read_file(settings_ / "window.json"); };
+
+  display_.press_keys(*window, "ctrl+plus ctrl+plus");
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return drawn() > at_100 * 6 / 5; }, 5s));
+  EXPECT_EQ(zoom_kept(), "{\"zoom\": 1.25}\n") << "two steps: 110 %, 125 %";
+  display_.save_screenshot(artifacts_ / "shell-zoomed.png");
+  display_.scroll(*window, "ctrl", 5);
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return zoom_kept() == "{\"zoom\": 1.1}\n"; }, 5s));
+  close_and_expect_exit(*window);
+
+  // The next start shows the page at the zoom it was left at.
+  start_trovella();
+  window = wait_for_the_ui();
+  ASSERT_TRUE(window) << trovella_->err();
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return drawn() > at_100 * 21 / 20; }, 10s));
+  display_.press_keys(*window, "ctrl+0");
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return drawn() < at_100 * 21 / 20; }, 5s));
+  EXPECT_EQ(zoom_kept(), "{\"zoom\": 1}\n");
+  close_and_expect_exit(*window);
+}
+
+// With sample servers in trovella's own network and settings for them, so
+// that a run can be started from the queue panel.
+class TrovellaWindowWithLibrary : public TrovellaWindow {
+ protected:
+  void SetUp() override {
+    if (!testing::own_networks_work(dir_ / "probe"))
+      GTEST_SKIP() << "the sample servers need a network namespace beside trovella, which this system gives none";
+    // A copy of its own, found and ended by its path afterwards.
+    std::filesystem::copy_file(TROVELLA_SAMPLE_SERVERS, samples_);
+    std::filesystem::create_directories(settings_);
+  }
+  void TearDown() override {
+    TrovellaWindow::TearDown();
+    if (auto samples = testing::find_process(samples_)) ::kill(*samples, SIGTERM);
+  }
+
+  void start_with_library(std::vector<std::string> environment = {}) {
+    start_trovella({.environment = std::move(environment),
+                    .companion = {samples_.string(), "--movies", "6", "--series", "1", "--files",
+                                  (dir_ / "media").string(), "--backend-config",
+                                  (settings_ / "config.json").string(), "--destination",
+                                  (dir_ / "drive").string()},
+                    .companion_output = dir_ / "samples.out"});
+  }
+
+  // Selects the first movie of the grid and presses "Start Download".
+  void start_a_run(testing::XWindow window) {
+    display_.click(window, 100, 300);
+    std::optional<std::pair<int, int>> start;
+    ASSERT_TRUE(trovella::testing::wait_until(
+        [&] { return (start = display_.find_band(window, kStartButton, 150, 400)).has_value(); }, 10s));
+    display_.click(window, start->first, start->second);
+  }
+
+  std::filesystem::path samples_ = dir_ / "sample-servers";
+};
+
+TEST_F(TrovellaWindowWithLibrary, TheTitleFollowsARunAndClosingDuringItAsksFirst) {
+  start_with_library();
+  auto window = wait_for_the_ui();
+  ASSERT_TRUE(window) << trovella_->err();
+  // Large enough that the run lasts through the test (the file is sparse).
+  for (const auto& file : std::filesystem::recursive_directory_iterator(dir_ / "media" / "movies"))
+    if (file.is_regular_file()) std::filesystem::resize_file(file.path(), 16ull << 30);
+  start_a_run(*window);
+  const std::regex run_title("[0-9]+ % · Trovella");
+  EXPECT_TRUE(trovella::testing::wait_until(
+      [&] { return std::regex_match(display_.window_title(*window), run_title); }, 20s))
+      << display_.window_title(*window);
+
+  // The page asks over a backdrop that darkens all of it; the window stays.
+  auto asking = [&] { return display_.colours(*window).count(kPageBackground) == 0; };
+  display_.request_close(*window);
+  ASSERT_TRUE(trovella::testing::wait_until(asking, 10s));
+  display_.save_screenshot(artifacts_ / "shell-close-question.png");
+  EXPECT_FALSE(trovella_->wait(1s));
+  display_.press_keys(*window, "Return");  // "Keep copying", which has the focus
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return !asking(); }, 5s));
+  EXPECT_TRUE(std::regex_match(display_.window_title(*window), run_title)) << "the run goes on";
+
+  display_.request_close(*window);
+  ASSERT_TRUE(trovella::testing::wait_until(asking, 10s));
+  display_.press_keys(*window, "Tab Return");  // "Stop and quit"
+  EXPECT_EQ(trovella_->wait(20s), 0) << trovella_->err();
+  EXPECT_FALSE(testing::find_process(backend_dir_ / "backend"));
+}
+
+TEST_F(TrovellaWindowWithLibrary, ARunThatEndsWhileTheUserIsElsewhereIsNotified) {
+  trovella::testing::PrivateBus bus(trovella::testing::PrivateBus::Kind::session, dir_ / "bus");
+  ASSERT_TRUE(bus.running()) << bus.why_not();
+  testing::NotificationServer notifications(bus.address());
+  start_with_library({"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  auto window = wait_for_the_ui();
+  ASSERT_TRUE(window) << trovella_->err();
+  // Another program has the keyboard; clicks still reach trovella's window.
+  testing::XWindow other = display_.show_other_window(10, 10);
+  ASSERT_EQ(display_.focused_window(), other);
+  start_a_run(*window);
+
+  ASSERT_TRUE(trovella::testing::wait_until([&] { return !notifications.shown().empty(); }, 30s));
+  testing::Notification shown = notifications.shown().front();
+  EXPECT_EQ(shown.summary, "Copy finished");
+  EXPECT_TRUE(std::regex_match(shown.body, std::regex("1 copied — [0-9]+ MB in [0-9]+s"))) << shown.body;
+  EXPECT_EQ(shown.desktop_entry, "org.trovella.Trovella");
+  EXPECT_TRUE(display_.urgent(*window));
+  EXPECT_EQ(display_.window_title(*window), "Trovella");
+
+  notifications.click(shown.id, "default");
+  EXPECT_TRUE(trovella::testing::wait_until(
+      [&] { return display_.focused_window() == *window && display_.stacked_above(*window, other); }, 10s));
+  EXPECT_TRUE(trovella::testing::wait_until([&] { return !display_.urgent(*window); }, 5s));
   close_and_expect_exit(*window);
 }
 

@@ -38,7 +38,9 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/Trovella.rc PROPERTIES
 # The window's code, apart from the program's entry, for the tests.
 add_library(trovella_window STATIC
   src/platform/window_system_win.cpp
-  src/platform/webview2_loader_win.cpp)
+  src/platform/webview2_loader_win.cpp
+  src/platform/taskbar_win.cpp
+  src/platform/folder_chooser_win.cpp)
 target_link_libraries(trovella_window PUBLIC trovella_shell ole32 shell32 advapi32 user32 gdi32
   PRIVATE trovella_warnings)
 
@@ -56,6 +58,10 @@ if(TROVELLA_BUILD_TESTS)
     PRIVATE trovella_warnings)
 
   add_executable(shell_tests
+    src/lib/bridge_messages_test.cpp
+    src/lib/page_bridge_test.cpp
+    src/lib/zoom_setting_test.cpp
+    src/platform/page_origin_test.cpp
     src/lib/health_probe_test.cpp
     src/lib/launch_win_test.cpp
     src/platform/single_instance_test.cpp

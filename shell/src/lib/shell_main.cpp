@@ -3,7 +3,9 @@
 #include "lib/embedded_backend.hpp"
 #include "lib/launch.hpp"
 #include "lib/main_window.hpp"
+#include "lib/page_bridge.hpp"
 #include "lib/window_destroyed.hpp"
+#include "lib/zoom_setting.hpp"
 #include "platform/extraction_files.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/window_system.hpp"
@@ -63,7 +65,15 @@ int shell_main(int argc, char** argv) {
     return 1;
   }
   auto state = std::make_shared<ShellState>();
-  app->create_window(kMainWindow, [state] { on_window_destroyed(*state); });
+  auto bridge = std::make_shared<PageBridge>(app, kMainWindow.label);
+  ZoomSetting zoom(ZoomSetting::default_file());
+  WindowSettings window = kMainWindow;
+  window.zoom = zoom.load();
+  app->create_window(window, {.destroyed = [state] { on_window_destroyed(*state); },
+                              .page_message = [bridge](std::string_view text) { bridge->on_page_message(text); },
+                              .page_changed = [bridge] { bridge->on_page_changed(); },
+                              .close_requested = [bridge] { return bridge->on_close_requested(); },
+                              .zoom_changed = [zoom](double factor) { zoom.save(factor); }});
   if (instance) {
     instance->answer_requests([app](const std::string& activation_token) {
       if (std::shared_ptr<Window> window = app->find_window(kMainWindow.label))

@@ -42,6 +42,19 @@ struct ICoreWebView2ExecuteScriptCompletedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR result_as_json) = 0;
 };
 
+// Strings it hands out are the caller's, freed with CoTaskMemFree.
+struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
+  // The address of the document that sent the message.
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
+  virtual HRESULT STDMETHODCALLTYPE filler_get_WebMessageAsJson() = 0;
+  // Fails for a message that is not a string.
+  virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) = 0;
+};
+
+struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2Environment : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
@@ -68,7 +81,8 @@ struct ICoreWebView2Settings : IUnknown {
 
 struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
-  virtual HRESULT STDMETHODCALLTYPE filler_get_Source() = 0;
+  // The page's address, freed with CoTaskMemFree.
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
   virtual HRESULT STDMETHODCALLTYPE filler_NavigateToString() = 0;
   virtual HRESULT STDMETHODCALLTYPE filler_add_NavigationStarting() = 0;
@@ -96,6 +110,14 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE filler_RemoveScriptToExecuteOnDocumentCreated() = 0;
   virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
                                                   ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE filler_CapturePreview() = 0;
+  virtual HRESULT STDMETHODCALLTYPE filler_Reload() = 0;
+  // In the page, a "message" event on window.chrome.webview with the value.
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;
+  virtual HRESULT STDMETHODCALLTYPE filler_PostWebMessageAsString() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) = 0;
 };
 
 struct ICoreWebView2Controller : IUnknown {
@@ -104,8 +126,9 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE filler_get_Bounds() = 0;
   // The rectangle itself, in the parent's client coordinates.
   virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;
-  virtual HRESULT STDMETHODCALLTYPE filler_get_ZoomFactor() = 0;
-  virtual HRESULT STDMETHODCALLTYPE filler_put_ZoomFactor() = 0;
+  // 1.0 is 100 %.
+  virtual HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoom) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) = 0;
   virtual HRESULT STDMETHODCALLTYPE filler_add_ZoomFactorChanged() = 0;
   virtual HRESULT STDMETHODCALLTYPE filler_remove_ZoomFactorChanged() = 0;
   virtual HRESULT STDMETHODCALLTYPE filler_SetBoundsAndZoomFactor() = 0;
@@ -135,6 +158,8 @@ inline constexpr GUID kIidNavigationCompletedHandler = {
     0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
 inline constexpr GUID kIidExecuteScriptCompletedHandler = {
     0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
+inline constexpr GUID kIidWebMessageReceivedHandler = {
+    0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
 
 }  // namespace trovella::shell::platform::webview2
 

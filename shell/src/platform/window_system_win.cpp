@@ -6,6 +6,9 @@
 #include "platform/window_system.hpp"
 
 #include "backend/platform/utf8_paths.hpp"
+#include "platform/folder_chooser_win.hpp"
+#include "platform/page_origin.hpp"
+#include "platform/taskbar_win.hpp"
 #include "platform/webview2_loader_win.hpp"
 #include "platform/window_classes_win.hpp"
 
@@ -39,6 +42,14 @@ constexpr HRESULT kCreationTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 constexpr wchar_t kRuntimeDownloadPage[] = L"https://developer.microsoft.com/microsoft-edge/webview2/";
 
 std::wstring utf16(std::string_view text) { return trovella::platform::path_from_utf8(text).native(); }
+std::string utf8(const std::wstring& text) { return trovella::platform::utf8_from_path(text); }
+
+// A string the runtime hands out, freed on every path.
+struct RuntimeString {
+  LPWSTR text = nullptr;
+  ~RuntimeString() { ::CoTaskMemFree(text); }
+  std::wstring value() const { return text ? text : L""; }
+};
 
 // A COM handler calling `Invoke` on to a function. Counted for real: the
 // runtime keeps handlers as long as it likes, possibly longer than the window.
@@ -90,6 +101,9 @@ using NavigationCompleted =
             wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs*>;
 using ScriptCompleted = Handler<wv::ICoreWebView2ExecuteScriptCompletedHandler,
                                 wv::kIidExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
+using MessageReceived =
+    Handler<wv::ICoreWebView2WebMessageReceivedEventHandler, wv::kIidWebMessageReceivedHandler,
+            wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs*>;
 
 // The web view's own data (cache, storage) in %LOCALAPPDATA%\Trovella, which
 // the user can always write, unlike the program's folder.
@@ -126,9 +140,9 @@ int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dp
 
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
  public:
-  // Window thread. `on_gone` runs on it once the window is destroyed.
-  WebWindow(const WindowSettings& settings, std::function<void()> on_gone)
-      : initial_page_(utf16(settings.initial_page)), on_gone_(std::move(on_gone)) {
+  // Window thread.
+  WebWindow(const WindowSettings& settings, WindowEvents events)
+      : initial_page_(utf16(settings.initial_page)), events_(std::move(events)), zoom_(settings.zoom) {
     DWORD style = WS_OVERLAPPEDWINDOW;
     hwnd_ = ::CreateWindowExW(0, kMainWindowClass, utf16(settings.title).c_str(), style, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -141,6 +155,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     ::AdjustWindowRectExForDpi(&frame, style, FALSE, 0, dpi);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    taskbar_ = std::make_unique<TaskbarPresence>(hwnd_, [this] { bring_to_front(); });
   }
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -167,8 +182,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   }
 
   void load(std::string url) override {
-    on_window_thread([url = utf16(url)](WebWindow& self) {
-      if (self.web_view_) self.web_view_->Navigate(url.c_str());
+    on_window_thread([url = std::move(url)](WebWindow& self) {
+      self.trusted_origin_ = origin_of(url);
+      if (self.web_view_) self.web_view_->Navigate(utf16(url).c_str());
     });
   }
 
@@ -182,8 +198,46 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     });
   }
 
+  void post_to_page(std::string message) override {
+    on_window_thread([message = utf16(message)](WebWindow& self) {
+      if (self.web_view_ && self.shows_trusted_page()) self.web_view_->PostWebMessageAsJson(message.c_str());
+    });
+  }
+
+  void set_title(std::string title) override {
+    on_window_thread([title = utf16(title)](WebWindow& self) { ::SetWindowTextW(self.hwnd_, title.c_str()); });
+  }
+
+  void show_progress(TaskbarProgress state, double percent) override {
+    on_window_thread([state, percent](WebWindow& self) { self.taskbar_->show_progress(state, percent); });
+  }
+
+  void notify(std::string title, std::string body) override {
+    on_window_thread([title = utf16(title), body = utf16(body)](WebWindow& self) {
+      self.taskbar_->notify(title, body);
+    });
+  }
+
+  void choose_folder(std::string start, std::function<void(std::optional<std::string>)> chosen) override {
+    on_window_thread([start = std::move(start), chosen = std::move(chosen)](WebWindow& self) {
+      // The chooser's own loop runs the window's queued calls meanwhile,
+      // this one again among them.
+      if (self.choosing_) return chosen(std::nullopt);
+      self.choosing_ = true;
+      std::optional<std::filesystem::path> folder =
+          choose_folder_over(self.hwnd_, trovella::platform::path_from_utf8(start));
+      self.choosing_ = false;
+      chosen(folder ? std::optional(trovella::platform::utf8_from_path(*folder)) : std::nullopt);
+    });
+  }
+
+  void close() override {
+    on_window_thread([](WebWindow& self) { ::DestroyWindow(self.hwnd_); });
+  }
+
   // Window thread.
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (taskbar_ && taskbar_->handle(message, wparam, lparam)) return 0;
     switch (message) {
       case kRunQueued:
         run_queued();
@@ -209,6 +263,18 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
         if (LOWORD(wparam) == kDownloadButton)
           ::ShellExecuteW(hwnd_, L"open", kRuntimeDownloadPage, nullptr, nullptr, SW_SHOWNORMAL);
         return 0;
+      case WM_CLOSE:
+        // The user's close; the system's requests to end come as WM_ENDSESSION.
+        if (events_.close_requested && !events_.close_requested()) return 0;
+        ::DestroyWindow(hwnd_);
+        return 0;
+      case WM_ACTIVATE:
+        if (LOWORD(wparam) == WA_INACTIVE) {
+          report_zoom();
+        } else {
+          if (taskbar_) taskbar_->window_activated();
+        }
+        return ::DefWindowProcW(hwnd_, message, wparam, lparam);
       case WM_ENDSESSION:
         // Logoff or shutdown: ends as closing the window does.
         if (wparam) ::DestroyWindow(hwnd_);
@@ -284,15 +350,26 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     if (SUCCEEDED(web_view_->get_Settings(&settings))) {
       settings->put_IsStatusBarEnabled(FALSE);
       settings->put_AreDevToolsEnabled(FALSE);
-      settings->put_IsZoomControlEnabled(FALSE);
+      // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel zoom the page; the
+      // factor is read back for the next start.
+      settings->put_IsZoomControlEnabled(TRUE);
     }
+    controller_->put_ZoomFactor(zoom_);
     std::weak_ptr<WebWindow> weak = weak_from_this();
     web_view_->add_NavigationCompleted(
         NavigationCompleted::make([weak](wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs*) {
+          auto self = weak.lock();
+          if (!self) return;
           // The first page is loaded: scripts now run in it.
-          if (auto self = weak.lock(); self && !self->settled_) self->settle();
+          if (!self->settled_) return self->settle();
+          if (self->events_.page_changed) self->events_.page_changed();
         }).Get(),
         &navigation_token_);
+    web_view_->add_WebMessageReceived(
+        MessageReceived::make([weak](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+          if (auto self = weak.lock()) self->on_page_message(*args);
+        }).Get(),
+        &message_token_);
     lay_out();
     web_view_->Navigate(initial_page_.c_str());
   }
@@ -363,7 +440,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
       queued_.clear();
     }
     waiting_.clear();
+    report_zoom();
+    taskbar_.reset();
     if (web_view_) web_view_->remove_NavigationCompleted(navigation_token_);
+    if (web_view_) web_view_->remove_WebMessageReceived(message_token_);
     // Closed while the window still exists; nothing is called afterwards.
     if (controller_) controller_->Close();
     web_view_.Reset();
@@ -372,11 +452,36 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     if (font_) ::DeleteObject(std::exchange(font_, nullptr));
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
-    on_gone_();
+    if (events_.destroyed) events_.destroyed();
+  }
+
+  // Only the page of the origin that load() opened is heard.
+  void on_page_message(wv::ICoreWebView2WebMessageReceivedEventArgs& args) {
+    RuntimeString source, text;
+    if (FAILED(args.get_Source(&source.text)) || trusted_origin_.empty() ||
+        origin_of(utf8(source.value())) != trusted_origin_)
+      return;
+    if (FAILED(args.TryGetWebMessageAsString(&text.text)) || !events_.page_message) return;
+    events_.page_message(utf8(text.value()));
+  }
+
+  bool shows_trusted_page() const {
+    RuntimeString source;
+    return !trusted_origin_.empty() && SUCCEEDED(web_view_->get_Source(&source.text)) &&
+           origin_of(utf8(source.value())) == trusted_origin_;
+  }
+
+  // The runtime zooms by itself; what it chose is kept when the user leaves
+  // the window and when it closes.
+  void report_zoom() {
+    double zoom = zoom_;
+    if (!controller_ || FAILED(controller_->get_ZoomFactor(&zoom)) || zoom == zoom_) return;
+    zoom_ = zoom;
+    if (events_.zoom_changed) events_.zoom_changed(zoom);
   }
 
   std::wstring initial_page_;
-  std::function<void()> on_gone_;
+  WindowEvents events_;
   HWND hwnd_ = nullptr;  // null once destroyed
   std::mutex queue_mutex_;
   bool alive_ = true;           // guarded by queue_mutex_
@@ -388,6 +493,12 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   ComPtr<wv::ICoreWebView2Controller> controller_;
   ComPtr<wv::ICoreWebView2> web_view_;
   EventRegistrationToken navigation_token_{};
+  EventRegistrationToken message_token_{};
+  // The origin of the page that load() opened: the backend's.
+  std::string trusted_origin_;
+  double zoom_;
+  std::unique_ptr<TaskbarPresence> taskbar_;
+  bool choosing_ = false;
   HWND message_ = nullptr;  // the words shown without a web view
   HWND download_ = nullptr;
   HFONT font_ = nullptr;
@@ -408,14 +519,14 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 
 class Win32WindowSystem final : public Application {
  public:
-  void create_window(const WindowSettings& settings, std::function<void()> on_destroyed) override {
-    auto window = std::make_shared<WebWindow>(
-        settings, [this, label = settings.label, on_destroyed = std::move(on_destroyed)] {
-          on_destroyed();
-          std::lock_guard lock(mutex_);
-          windows_.erase(label);
-          if (windows_.empty()) ::PostQuitMessage(0);
-        });
+  void create_window(const WindowSettings& settings, WindowEvents events) override {
+    events.destroyed = [this, label = settings.label, destroyed = std::move(events.destroyed)] {
+      if (destroyed) destroyed();
+      std::lock_guard lock(mutex_);
+      windows_.erase(label);
+      if (windows_.empty()) ::PostQuitMessage(0);
+    };
+    auto window = std::make_shared<WebWindow>(settings, std::move(events));
     {
       std::lock_guard lock(mutex_);
       windows_[settings.label] = window;

@@ -26,7 +26,7 @@ TEST(WindowSystemOnWindows, WithoutARuntimeTheWindowSaysSoAndEndsTheLoopWhenClos
   char** argv = nullptr;
   std::shared_ptr<Application> app = start_window_system(argc, argv);
   int destroyed = 0;
-  app->create_window(kMainWindow, [&] { ++destroyed; });
+  app->create_window(kMainWindow, {.destroyed = [&] { ++destroyed; }});
 
   HWND window = ::FindWindowW(kMainWindowClass, L"Trovella");
   ASSERT_TRUE(window);

@@ -19,7 +19,7 @@ namespace trovella::shell::testing {
 class ShellRun {
  public:
   ShellRun() {
-    app_->create_window(kMainWindow, [state = state_] { on_window_destroyed(*state); });
+    app_->create_window(kMainWindow, {.destroyed = [state = state_] { on_window_destroyed(*state); }});
   }
   ShellRun(const ShellRun&) = delete;
   ShellRun& operator=(const ShellRun&) = delete;

@@ -22,7 +22,20 @@ namespace {
 
 using trovella::testing::ChildProcess;
 
-std::string window_title(Display* connection, XWindow window) {
+// The title as the window set it in UTF-8 (_NET_WM_NAME), else WM_NAME.
+std::string title_of(Display* connection, XWindow window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* utf8 = nullptr;
+  if (XGetWindowProperty(connection, window, XInternAtom(connection, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(connection, "UTF8_STRING", False), &type, &format, &count, &left,
+                         &utf8) == Success &&
+      utf8) {
+    std::string title(reinterpret_cast<const char*>(utf8), count);
+    XFree(utf8);
+    if (type != None) return title;
+  }
   XTextProperty property{};
   if (!XGetWMName(connection, window, &property) || !property.value) return {};
   std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
@@ -46,19 +59,28 @@ bool port_is_free(std::uint16_t port) {
   }
 }
 
-// Brings the namespace's loopback up, then becomes the program. Others than
-// root need a user namespace for it, which cannot be had inside a chroot.
+// Brings the namespace's loopback up, starts the companion given after the
+// program (its output file first), waits for its "Ready" (at most 20 s),
+// then becomes the program. Others than root need a user namespace for it,
+// which cannot be had inside a chroot.
 std::vector<std::string> own_network_command() {
   std::vector<std::string> command{"/usr/bin/unshare", "--net"};
   if (::geteuid() != 0) command.push_back("--map-root-user");
-  command.insert(command.end(),
-                 {"/bin/sh", "-c", "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up && exec \"$0\""});
+  command.insert(command.end(), {"/bin/sh", "-c",
+                                 "PATH=\"$PATH:/usr/sbin:/sbin\" ip link set lo up || exit 1\n"
+                                 "if [ $# -gt 0 ]; then\n"
+                                 "  out=$1; shift; \"$@\" >\"$out\" 2>&1 &\n"
+                                 "  i=0; until grep -qx Ready \"$out\" 2>/dev/null; do\n"
+                                 "    i=$((i + 1)); [ $i -gt 400 ] && exit 1; sleep 0.05\n"
+                                 "  done\n"
+                                 "fi\n"
+                                 "exec \"$0\""});
   return command;
 }
 
 }  // namespace
 
-XvfbDisplay::XvfbDisplay(const std::filesystem::path& output_prefix) {
+XvfbDisplay::XvfbDisplay(const std::filesystem::path& output_prefix) : output_prefix_(output_prefix) {
   // Xvfb picks a free display and writes its number to standard output.
   server_ = std::make_unique<ChildProcess>(
       "/usr/bin/Xvfb",
@@ -94,7 +116,7 @@ std::optional<XWindow> XvfbDisplay::find_shown_window(std::string_view title) {
     if (XGetWindowAttributes(connection_, children[i], &attributes) &&
         attributes.map_state == IsViewable &&
         (title.empty() ? attributes.width > 1 && attributes.height > 1
-                       : window_title(connection_, children[i]) == title))
+                       : title_of(connection_, children[i]) == title))
       found = children[i];
   }
   if (children) XFree(children);
@@ -117,6 +139,77 @@ std::pair<int, int> XvfbDisplay::window_size(XWindow window) {
 void XvfbDisplay::resize(XWindow window, int width, int height) {
   XResizeWindow(connection_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XSync(connection_, False);
+}
+
+std::string XvfbDisplay::window_title(XWindow window) { return title_of(connection_, window); }
+
+bool XvfbDisplay::urgent(XWindow window) {
+  XWMHints* hints = XGetWMHints(connection_, window);
+  bool urgent = hints && (hints->flags & XUrgencyHint);
+  if (hints) XFree(hints);
+  return urgent;
+}
+
+std::optional<std::pair<int, int>> XvfbDisplay::find_band(XWindow window, std::uint32_t colour, int shortest,
+                                                          int longest) {
+  auto [width, height] = window_size(window);
+  XImage* image = XGetImage(connection_, window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  long x_sum = 0, y_sum = 0, rows = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      int start = x;
+      while (x < width && (XGetPixel(image, x, y) & 0xffffff) == colour) ++x;
+      int run = x - start;
+      if (run >= shortest && run <= longest) {
+        x_sum += start + run / 2;
+        y_sum += y;
+        ++rows;
+      }
+      if (run == 0) ++x;
+    }
+  }
+  XDestroyImage(image);
+  if (rows == 0) return std::nullopt;
+  return std::make_pair(static_cast<int>(x_sum / rows), static_cast<int>(y_sum / rows));
+}
+
+void XvfbDisplay::click(XWindow window, int x, int y) {
+  ::Window child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), x, y, &root_x, &root_y, &child);
+  run_xdotool({"mousemove", std::to_string(root_x), std::to_string(root_y), "click", "1"});
+}
+
+void XvfbDisplay::press_keys(XWindow window, const std::string& keys) {
+  XSetInputFocus(connection_, window, RevertToParent, CurrentTime);
+  XSync(connection_, False);
+  std::vector<std::string> args{"key", "--delay", "50"};
+  for (std::size_t at = 0; at < keys.size();) {
+    std::size_t end = std::min(keys.find(' ', at), keys.size());
+    args.push_back(keys.substr(at, end - at));
+    at = end + 1;
+  }
+  run_xdotool(std::move(args));
+}
+
+void XvfbDisplay::scroll(XWindow window, const std::string& modifier, int button) {
+  auto [width, height] = window_size(window);
+  ::Window child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), width / 2, height / 2, &root_x,
+                        &root_y, &child);
+  run_xdotool({"mousemove", std::to_string(root_x), std::to_string(root_y), "keydown", modifier, "click",
+               std::to_string(button), "keyup", modifier});
+}
+
+void XvfbDisplay::run_xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), {"DISPLAY=" + name_, "/usr/bin/xdotool"});
+  succeeds([&] {
+    std::vector<std::string> command{"/usr/bin/env"};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+  }(), output_prefix_.string() + ".xdotool");
 }
 
 std::map<std::uint32_t, std::size_t> XvfbDisplay::colours(XWindow window) {
@@ -216,24 +309,38 @@ std::unique_ptr<ChildProcess> start_trovella(const std::filesystem::path& trovel
                                              const std::filesystem::path& home,
                                              const std::filesystem::path& backend_dir,
                                              const std::filesystem::path& output_prefix,
-                                             Network network) {
+                                             const TrovellaStart& how) {
+  // Nothing of the desktop the tests run on: no notification of theirs lands there.
   std::vector<std::string> command{
       "-u", "WAYLAND_DISPLAY", "-u", "XDG_CACHE_HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME",
-      "HOME=" + home.string(), "DISPLAY=" + display.name(), "GDK_BACKEND=x11",
+      "-u", "DBUS_SESSION_BUS_ADDRESS", "HOME=" + home.string(), "DISPLAY=" + display.name(), "GDK_BACKEND=x11",
       // No accessibility bus to wait for.
       "NO_AT_BRIDGE=1", "TROVELLA_BACKEND_DIR=" + backend_dir.string()};
-  std::vector<std::string> own_network = own_network_command();
-  static const bool namespaces_work = [&] {
-    std::vector<std::string> probe = own_network;
+  command.insert(command.end(), how.environment.begin(), how.environment.end());
+  bool namespaces_work = own_networks_work(output_prefix);
+  if (!how.companion.empty() && (how.network != Network::own || !namespaces_work))
+    throw std::runtime_error("a companion needs a network namespace, which this system gives none");
+  if (how.network == Network::own && namespaces_work) {
+    std::vector<std::string> own_network = own_network_command();
+    command.insert(command.end(), own_network.begin(), own_network.end());
+  } else if (how.network == Network::own && !port_is_free(7842)) {
+    throw std::runtime_error("port 7842 is taken and no network namespace is available here");
+  }
+  command.push_back(trovella.string());
+  if (!how.companion.empty()) {
+    command.push_back(how.companion_output.string());
+    command.insert(command.end(), how.companion.begin(), how.companion.end());
+  }
+  return std::make_unique<ChildProcess>("/usr/bin/env", command, output_prefix);
+}
+
+bool own_networks_work(const std::filesystem::path& output_prefix) {
+  static const bool work = [&] {
+    std::vector<std::string> probe = own_network_command();
     probe.push_back("/bin/true");
     return succeeds(probe, output_prefix.string() + ".unshare");
   }();
-  if (network == Network::own && namespaces_work)
-    command.insert(command.end(), own_network.begin(), own_network.end());
-  else if (network == Network::own && !port_is_free(7842))
-    throw std::runtime_error("port 7842 is taken and no network namespace is available here");
-  command.push_back(trovella.string());
-  return std::make_unique<ChildProcess>("/usr/bin/env", command, output_prefix);
+  return work;
 }
 
 void in_network_of(long pid, const std::function<void()>& work) {

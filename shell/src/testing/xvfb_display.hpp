@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct _XDisplay;
 
@@ -40,10 +41,26 @@ class XvfbDisplay {
                                                std::chrono::milliseconds timeout);
   // Inner width and height.
   std::pair<int, int> window_size(XWindow window);
+  std::string window_title(XWindow window);
+  // Whether the window asks for attention (its urgency hint).
+  bool urgent(XWindow window);
   // As a window manager would at the user's request.
   void resize(XWindow window, int width, int height);
   // How many pixels of the window have each colour (0xRRGGBB).
   std::map<std::uint32_t, std::size_t> colours(XWindow window);
+  // The middle of the rows of the window in which `colour` runs unbroken
+  // for `shortest` to `longest` pixels: where a button of that colour and
+  // width is. Nothing when there are none.
+  std::optional<std::pair<int, int>> find_band(XWindow window, std::uint32_t colour, int shortest, int longest);
+  // A click of the first mouse button at `x`, `y` inside the window, as the
+  // user's (xdotool, through the XTEST extension).
+  void click(XWindow window, int x, int y);
+  // Gives the window the keyboard, then presses `keys` ("ctrl+plus",
+  // "Tab Return") as the user would.
+  void press_keys(XWindow window, const std::string& keys);
+  // Turns the mouse wheel over the window's middle, `button` 4 up or 5
+  // down, with `modifier` ("ctrl") held.
+  void scroll(XWindow window, const std::string& modifier, int button);
   // Asks the window to close, as a window manager does for its close button.
   void request_close(XWindow window);
   // A plain window of the test's own, shown over the screen's top left
@@ -58,12 +75,15 @@ class XvfbDisplay {
   void save_screenshot(const std::filesystem::path& file);
 
  private:
+  void run_xdotool(std::vector<std::string> args);
+
+  std::filesystem::path output_prefix_;
   std::unique_ptr<trovella::testing::ChildProcess> server_;
   std::string name_;
   _XDisplay* connection_ = nullptr;
 };
 
-enum class Network {
+enum class Network : bool {
   // A network namespace of its own, where port 7842 is free whatever else runs
   // here (where the system allows one).
   own,
@@ -72,15 +92,31 @@ enum class Network {
   machine,
 };
 
+struct TrovellaStart {
+  Network network = Network::own;
+  // More of its environment, as "NAME=value".
+  std::vector<std::string> environment;
+  // A program and its arguments started first, in the same network (the
+  // sample servers); trovella starts once the program's standard output,
+  // which goes to `companion_output`, has a line "Ready". It outlives
+  // trovella: the caller ends it. Needs a network namespace of its own.
+  std::vector<std::string> companion;
+  std::filesystem::path companion_output;
+};
+
 // Starts `trovella` on `display` with `home` as its home folder (the web
-// view's caches go there), writing its backend into `backend_dir`, with its
-// standard output and error (and the backend's) in `output_prefix`.out and
-// .err. Port 7842 is fixed in the product: where the system allows no
-// namespace, the port must be free, else std::runtime_error is thrown.
+// view's caches go there, and its settings folder is home/.config/trovella),
+// writing its backend into `backend_dir`, with its standard output and error
+// (and the backend's) in `output_prefix`.out and .err. Port 7842 is fixed in
+// the product: where the system allows no namespace, the port must be free,
+// else std::runtime_error is thrown.
 std::unique_ptr<trovella::testing::ChildProcess> start_trovella(
     const std::filesystem::path& trovella, const XvfbDisplay& display,
     const std::filesystem::path& home, const std::filesystem::path& backend_dir,
-    const std::filesystem::path& output_prefix, Network network = Network::own);
+    const std::filesystem::path& output_prefix, const TrovellaStart& how = {});
+
+// Whether trovella can have a network namespace of its own here.
+bool own_networks_work(const std::filesystem::path& output_prefix);
 
 bool port_7842_is_free();
 
