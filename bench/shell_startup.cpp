@@ -1,16 +1,21 @@
-// How long `trovella` takes from its start to its window showing the web UI,
-// beside the web engine's own floor, under Xvfb; how soon a second start hands
-// over to the running one; and how big the program is.
+// How long `trovella` takes from its start to the first frame in which its
+// window shows the movie grid, beside the web engine's own floor, under Xvfb;
+// how soon a second start hands over to the running one; and how big the
+// program is.
 //
 //   shell_startup [runs]     (default 7 runs of each; prints the medians)
 //
-// The floor is Debian's MiniBrowser, the bare browser that comes with
-// WebKitGTK, opening the same UI from a backend started beforehand and
-// painting on the CPU as trovella does (full screen, so that its window is the
-// page alone, and as large as trovella's). The two take turns, one warm-up
-// start each first, so that both see the same load and warm caches. A start
-// counts as done when its window shows more than the few colours of an empty
-// page. Exits with status 1 when a goal is missed.
+// Both show the library of sample servers started here, each from a backend
+// of its own with settings for them, which starts without the lists in its
+// cache: trovella's own, and for the floor one started afresh before each of
+// its starts (untimed). The floor is Debian's MiniBrowser, the bare browser
+// that comes with WebKitGTK, painting on the CPU as trovella does (full
+// screen, so that its window is the page alone, and as large as trovella's).
+// The two take turns, one warm-up start each first, so that both see the same
+// load and warm caches. A start is done at the first screenshot of the X
+// server in which the grid's cards are drawn; the window showing, and its
+// first frame of anything but a blank page, are printed beside. Exits with
+// status 1 when a goal is missed.
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/temp_dir.hpp"
@@ -39,6 +44,13 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFloorRatioGoal = 1.1;
 constexpr double kSecondStartGoalMs = 1000;
 constexpr double kSizeGoalMb = 15;
+// The grid: the page left of the queue panel, below the toolbars. Its cards
+// are of the card colour; before they are drawn that part of the page holds
+// the page's background and a line of text.
+constexpr trovella::shell::testing::Area kGrid{.x = 20, .y = 140, .width = 800, .height = 700};
+constexpr std::uint32_t kCard = 0x1a1d27;
+constexpr std::size_t kCardsDrawn = 40'000;
+constexpr int kMovies = 40;
 
 double ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
@@ -55,21 +67,27 @@ std::string load_average() {
   return one + " " + five + " " + fifteen;
 }
 
-// The UI has drawn itself: more colours than an empty page has.
-bool shows_the_ui(XvfbDisplay& display, XWindow window) { return display.colours(window).size() >= 8; }
+bool answers_health(std::uint16_t port) {
+  try {
+    return trovella::testing::get(port, "/api/health").result_int() == 200;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 struct Timing {
   double to_window_ms = 0;
-  double to_ui_ms = 0;
+  double to_first_frame_ms = 0;
+  double to_grid_ms = 0;
 };
 
-// Starts a program, waits for its window (then `with_the_window`) and for
-// the UI in it (then `with_the_ui`), and has it closed again. Nothing when it
-// failed (said on standard error).
+// Starts a program, waits for its window (then `with_the_window`), for
+// something drawn in it and for the grid (then `with_the_grid`), and has it
+// closed again. Nothing when it failed (said on standard error).
 std::optional<Timing> time_start(
     XvfbDisplay& display, const std::string& name,
     const std::function<std::unique_ptr<ChildProcess>()>& start,
-    const std::function<void(XWindow)>& with_the_window, const std::function<void(XWindow)>& with_the_ui) {
+    const std::function<void(XWindow)>& with_the_window, const std::function<void(XWindow)>& with_the_grid) {
   auto begin = Clock::now();
   std::unique_ptr<ChildProcess> program = start();
   std::optional<XWindow> window = display.wait_for_shown_window({}, 30s);
@@ -79,12 +97,23 @@ std::optional<Timing> time_start(
   }
   Timing timing{.to_window_ms = ms(Clock::now() - begin)};
   with_the_window(*window);
-  if (!trovella::testing::wait_until([&] { return shows_the_ui(display, *window); }, 30s)) {
-    std::fprintf(stderr, "%s: the web UI did not appear\n", name.c_str());
+  bool drawn = false;
+  if (!trovella::testing::wait_until(
+          [&] {
+            std::size_t cards = display.pixels_of(*window, kCard, kGrid);
+            if (!drawn && display.colours(*window, kGrid).size() >= 3) {
+              drawn = true;
+              timing.to_first_frame_ms = ms(Clock::now() - begin);
+            }
+            return cards >= kCardsDrawn;
+          },
+          30s)) {
+    std::fprintf(stderr, "%s: the movie grid did not appear\n", name.c_str());
     return std::nullopt;
   }
-  timing.to_ui_ms = ms(Clock::now() - begin);
-  with_the_ui(*window);
+  timing.to_grid_ms = ms(Clock::now() - begin);
+  if (!drawn) timing.to_first_frame_ms = timing.to_grid_ms;
+  with_the_grid(*window);
   display.request_close(*window);
   if (program->wait(30s) != 0) {
     std::fprintf(stderr, "%s did not end cleanly\n%s", name.c_str(), program->err().c_str());
@@ -101,36 +130,48 @@ int run_benchmark(int runs) {
   XvfbDisplay display(dir / "xvfb");
   // One home for all starts of each, as for a user.
   std::filesystem::path trovella_home = dir / "home", floor_home = dir / "floor-home",
-                        backend_dir = dir / "trvl-backend";
+                        backend_dir = dir / "trvl-backend", floor_dir = dir / "floor-backend";
+  std::filesystem::create_directories(floor_dir);
+  std::filesystem::copy_file(TROVELLA_BACKEND_IMAGE, floor_dir / "backend");
 
-  // The floor's backend: the same program, with settings of its own.
-  std::filesystem::create_directory(dir / "floor-backend");
-  std::filesystem::copy_file(TROVELLA_BACKEND_IMAGE, dir / "floor-backend" / "backend");
-  std::uint16_t port = trovella::testing::free_port();
-  ChildProcess floor_backend(dir / "floor-backend" / "backend", {"--port", std::to_string(port)},
-                             dir / "floor-backend" / "run");
-  if (!trovella::testing::wait_until([&] {
-        try {
-          return trovella::testing::get(port, "/api/health").result_int() == 200;
-        } catch (const std::exception&) {
-          return false;
-        }
-      }, 10s)) {
-    std::fprintf(stderr, "the floor's backend did not start\n%s", floor_backend.err().c_str());
+  // The library, and settings for it beside both backends.
+  ChildProcess samples(TROVELLA_SAMPLE_SERVERS,
+                       {"--movies", std::to_string(kMovies), "--files", (dir / "media").string(),
+                        "--backend-config", (floor_dir / "config.json").string(), "--destination",
+                        (dir / "drive").string()},
+                       dir / "samples");
+  if (!trovella::testing::wait_until([&] { return samples.out().find("Ready\n") != std::string::npos; }, 20s)) {
+    std::fprintf(stderr, "the sample servers did not start\n%s", samples.err().c_str());
     return 1;
   }
+  // trovella's backend keeps its settings in the user's settings folder; the
+  // floor's, started alone, beside itself.
+  std::filesystem::path trovella_settings = trovella_home / ".config" / "trovella";
+  std::filesystem::create_directories(trovella_settings);
+  std::filesystem::copy_file(floor_dir / "config.json", trovella_settings / "config.json");
 
-  // The floor runs in this machine's network, so trovella does too where it
-  // can: a network namespace of its own costs tens of milliseconds to set up.
-  using trovella::shell::testing::Network;
-  Network network = trovella::shell::testing::port_7842_is_free() ? Network::machine : Network::own;
-  if (network == Network::own)
-    std::printf("port 7842 is taken: trovella runs in a network namespace of its own (slower)\n");
+  // The floor runs in this machine's network, and trovella with it: the
+  // sample servers listen there.
+  if (!trovella::shell::testing::port_7842_is_free()) {
+    std::fprintf(stderr, "port 7842 is taken: trovella cannot start here now\n");
+    return 1;
+  }
   int started = 0;
   auto start_trovella = [&] {
     return trovella::shell::testing::start_trovella(TROVELLA_SHELL_EXE, display, trovella_home, backend_dir,
                                                     dir / ("trovella" + std::to_string(++started)),
-                                                    {.network = network});
+                                                    {.network = trovella::shell::testing::Network::machine});
+  };
+  std::unique_ptr<ChildProcess> floor_backend;
+  std::uint16_t floor_port = 0;
+  // A backend of the floor's own, its lists not yet fetched, as trovella's.
+  auto start_floor_backend = [&] {
+    floor_backend.reset();
+    floor_port = trovella::testing::free_port();
+    floor_backend = std::make_unique<ChildProcess>(floor_dir / "backend",
+                                                   std::vector<std::string>{"--port", std::to_string(floor_port)},
+                                                   floor_dir / ("run" + std::to_string(++started)));
+    return trovella::testing::wait_until([&] { return answers_health(floor_port); }, 10s);
   };
   auto start_floor = [&] {
     return std::make_unique<ChildProcess>(
@@ -139,7 +180,7 @@ int run_benchmark(int runs) {
                                  "-u", "XDG_DATA_HOME", "HOME=" + floor_home.string(),
                                  "DISPLAY=" + display.name(), "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
                                  "WEBKIT_DISABLE_COMPOSITING_MODE=1", TROVELLA_MINIBROWSER, "--full-screen",
-                                 "http://127.0.0.1:" + std::to_string(port) + "/"},
+                                 "http://127.0.0.1:" + std::to_string(floor_port) + "/"},
         dir / ("floor" + std::to_string(++started)));
   };
   // While trovella shows its UI, a second start hands over to it.
@@ -155,7 +196,7 @@ int run_benchmark(int runs) {
     second_start_ms.push_back(ms(Clock::now() - begin));
   };
 
-  std::vector<double> to_window, to_ui, floor_to_ui;
+  std::vector<Timing> trovella_runs, floor_runs;
   for (int run = -1; run < runs; ++run) {
     // Turns alternate who goes first; run -1 warms up.
     for (int turn = 0; turn < 2; ++turn) {
@@ -163,36 +204,44 @@ int run_benchmark(int runs) {
         std::optional<Timing> timing =
             time_start(display, "trovella", start_trovella, [](XWindow) {}, start_a_second);
         if (!timing || second_start_failed) return 1;
-        if (run < 0) continue;
-        to_window.push_back(timing->to_window_ms);
-        to_ui.push_back(timing->to_ui_ms);
+        if (run >= 0) trovella_runs.push_back(*timing);
       } else {
+        if (!start_floor_backend()) {
+          std::fprintf(stderr, "the floor's backend did not start\n%s", floor_backend->err().c_str());
+          return 1;
+        }
         // Its window as large as trovella's, so that both paint as much. It
         // shows long before the web engine has drawn anything.
         std::optional<Timing> timing = time_start(
             display, "MiniBrowser", start_floor, [&](XWindow window) { display.resize(window, 1400, 900); },
             [](XWindow) {});
         if (!timing) return 1;
-        if (run >= 0) floor_to_ui.push_back(timing->to_ui_ms);
+        if (run >= 0) floor_runs.push_back(*timing);
       }
     }
   }
   second_start_ms.erase(second_start_ms.begin());  // the warm-up's
 
-  double ratio = median(to_ui) / median(floor_to_ui);
+  auto median_of = [](const std::vector<Timing>& timings, double Timing::*figure) {
+    std::vector<double> values;
+    for (const Timing& timing : timings) values.push_back(timing.*figure);
+    return median(values);
+  };
+  double trovella_grid = median_of(trovella_runs, &Timing::to_grid_ms);
+  double floor_grid = median_of(floor_runs, &Timing::to_grid_ms);
+  double ratio = trovella_grid / floor_grid;
   double size_mb = static_cast<double>(std::filesystem::file_size(TROVELLA_SHELL_EXE)) / 1e6;
-  std::printf("trovella start to window shown:           median %7.1f ms over %d runs\n",
-              median(to_window), runs);
-  std::printf("trovella start to window with the UI:     median %7.1f ms over %d runs\n", median(to_ui),
-              runs);
-  std::printf("floor: MiniBrowser start to the same UI:  median %7.1f ms over %d runs\n",
-              median(floor_to_ui), runs);
-  std::printf("trovella / floor:                                %5.2f (goal <= %.1f)\n", ratio,
-              kFloorRatioGoal);
-  std::printf("second start, handed over and ended:      median %7.1f ms (goal < %.0f ms)\n",
-              median(second_start_ms), kSecondStartGoalMs);
-  std::printf("trovella executable size:                        %5.2f MB (goal < %.0f MB)\n", size_mb,
-              kSizeGoalMb);
+  std::printf("over %d runs each, medians:                     trovella   MiniBrowser\n", runs);
+  std::printf("  start to window shown:                       %7.1f ms  %7.1f ms\n",
+              median_of(trovella_runs, &Timing::to_window_ms), median_of(floor_runs, &Timing::to_window_ms));
+  std::printf("  start to the first frame of the page:        %7.1f ms  %7.1f ms\n",
+              median_of(trovella_runs, &Timing::to_first_frame_ms),
+              median_of(floor_runs, &Timing::to_first_frame_ms));
+  std::printf("  start to the first frame with the grid:      %7.1f ms  %7.1f ms\n", trovella_grid, floor_grid);
+  std::printf("trovella / floor, to the grid:                 %5.2f (goal <= %.1f)\n", ratio, kFloorRatioGoal);
+  std::printf("second start, handed over and ended:  median %7.1f ms (goal < %.0f ms)\n", median(second_start_ms),
+              kSecondStartGoalMs);
+  std::printf("trovella executable size:                      %5.2f MB (goal < %.0f MB)\n", size_mb, kSizeGoalMb);
   std::printf("load average after: %s\n", load_average().c_str());
   return ratio <= kFloorRatioGoal && median(second_start_ms) < kSecondStartGoalMs && size_mb < kSizeGoalMb
              ? 0

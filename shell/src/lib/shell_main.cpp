@@ -57,14 +57,18 @@ int shell_main(int argc, char** argv) {
     }
   }
 
+  // First: the backend is ready before the window system and the web view
+  // are, which then load its page at once.
+  auto state = std::make_shared<ShellState>();
+  std::string failure = start_backend(*state, settings, embedded_backend_image());
   std::shared_ptr<Application> app;
   try {
     app = platform::start_window_system(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "trovella: %s\n", error.what());
+    on_window_destroyed(*state);
     return 1;
   }
-  auto state = std::make_shared<ShellState>();
   auto bridge = std::make_shared<PageBridge>(app, kMainWindow.label);
   ZoomSetting zoom(ZoomSetting::default_file());
   WindowSettings window = kMainWindow;
@@ -80,7 +84,7 @@ int shell_main(int argc, char** argv) {
         window->raise(activation_token);
     });
   }
-  launch_backend(app, state, settings, embedded_backend_image());
+  watch_backend(app, state, settings, std::move(failure));
   app->run();
   return 0;
 }

@@ -5,6 +5,7 @@
 #ifndef TROVELLA_SHELL_PLATFORM_WINDOW_HPP
 #define TROVELLA_SHELL_PLATFORM_WINDOW_HPP
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ struct WindowSettings {
   std::string initial_page;
   // The page's zoom factor (1 is 100 %).
   double zoom = 1;
+  // 0xRRGGBB behind the page, and all the window shows before the page has
+  // drawn itself.
+  std::uint32_t background = 0xffffff;
 };
 
 // What the window's handlers hear, each on the window-system thread.

@@ -108,6 +108,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_set_zoom_level(view_, settings.zoom);
+    GdkRGBA background{((settings.background >> 16) & 0xff) / 255.0, ((settings.background >> 8) & 0xff) / 255.0,
+                       (settings.background & 0xff) / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &background);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);

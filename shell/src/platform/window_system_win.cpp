@@ -142,7 +142,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
  public:
   // Window thread.
   WebWindow(const WindowSettings& settings, WindowEvents events)
-      : initial_page_(utf16(settings.initial_page)), events_(std::move(events)), zoom_(settings.zoom) {
+      : initial_page_(utf16(settings.initial_page)),
+        events_(std::move(events)),
+        zoom_(settings.zoom),
+        background_(::CreateSolidBrush(RGB((settings.background >> 16) & 0xff, (settings.background >> 8) & 0xff,
+                                           settings.background & 0xff))) {
     DWORD style = WS_OVERLAPPEDWINDOW;
     hwnd_ = ::CreateWindowExW(0, kMainWindowClass, utf16(settings.title).c_str(), style, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -263,6 +267,16 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
         if (LOWORD(wparam) == kDownloadButton)
           ::ShellExecuteW(hwnd_, L"open", kRuntimeDownloadPage, nullptr, nullptr, SW_SHOWNORMAL);
         return 0;
+      case WM_ERASEBKGND:
+        // Until the web view draws, the page's colour; the words without a
+        // web view keep the system's.
+        if (failed()) return ::DefWindowProcW(hwnd_, message, wparam, lparam);
+        {
+          RECT client{};
+          ::GetClientRect(hwnd_, &client);
+          ::FillRect(reinterpret_cast<HDC>(wparam), &client, background_);
+        }
+        return 1;
       case WM_CLOSE:
         // The user's close; the system's requests to end come as WM_ENDSESSION.
         if (events_.close_requested && !events_.close_requested()) return 0;
@@ -450,6 +464,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     controller_.Reset();
     environment_.Reset();
     if (font_) ::DeleteObject(std::exchange(font_, nullptr));
+    if (background_) ::DeleteObject(std::exchange(background_, nullptr));
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
     if (events_.destroyed) events_.destroyed();
@@ -497,6 +512,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // The origin of the page that load() opened: the backend's.
   std::string trusted_origin_;
   double zoom_;
+  HBRUSH background_;
   std::unique_ptr<TaskbarPresence> taskbar_;
   bool choosing_ = false;
   HWND message_ = nullptr;  // the words shown without a web view

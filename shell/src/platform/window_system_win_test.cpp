@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace trovella::shell::platform {
 namespace {
@@ -67,6 +68,36 @@ TEST(WindowSystemOnWindows, WithoutARuntimeTheWindowSaysSoAndEndsTheLoopWhenClos
   launch.join();
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(app->find_window("main"));
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+TEST(WindowSystemOnWindows, TheTitleFollowsThePageAndAClosingTheBridgeHoldsKeepsTheWindow) {
+  int argc = 0;
+  char** argv = nullptr;
+  std::shared_ptr<Application> app = start_window_system(argc, argv);
+  HWND window = nullptr;
+  std::vector<std::wstring> titles;
+  // Asked on the window's thread, after the calls made before the close.
+  app->create_window(kMainWindow, {.close_requested = [&] {
+                       titles.push_back(text_of(window));
+                       return titles.size() > 1;
+                     }});
+  window = ::FindWindowW(kMainWindowClass, L"Trovella");
+  ASSERT_TRUE(window);
+  std::shared_ptr<Window> main = app->find_window("main");
+
+  std::thread page([&] {
+    main->set_title("24 % · Trovella");
+    // Without a web view, and without a taskbar under Wine: nothing to do, no harm done.
+    main->show_progress(TaskbarProgress::running, 24);
+    main->notify("Copy finished", "12 copied");
+    main->post_to_page(R"({"kind":"close-requested"})");
+    ::PostMessageW(window, WM_CLOSE, 0, 0);  // held: the page would be asked
+    ::PostMessageW(window, WM_CLOSE, 0, 0);  // let through
+  });
+  app->run();
+  page.join();
+  EXPECT_EQ(titles, (std::vector<std::wstring>{L"24 % \u00b7 Trovella", L"24 % \u00b7 Trovella"}));
   EXPECT_FALSE(::IsWindow(window));
 }
 

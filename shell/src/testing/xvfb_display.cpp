@@ -152,24 +152,29 @@ bool XvfbDisplay::urgent(XWindow window) {
 
 std::optional<std::pair<int, int>> XvfbDisplay::find_band(XWindow window, std::uint32_t colour, int shortest,
                                                           int longest) {
-  auto [width, height] = window_size(window);
-  XImage* image = XGetImage(connection_, window, 0, 0, width, height, AllPlanes, ZPixmap);
-  if (!image) return std::nullopt;
+  int width = window_size(window).first;
   long x_sum = 0, y_sum = 0, rows = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width;) {
-      int start = x;
-      while (x < width && (XGetPixel(image, x, y) & 0xffffff) == colour) ++x;
-      int run = x - start;
-      if (run >= shortest && run <= longest) {
-        x_sum += start + run / 2;
-        y_sum += y;
-        ++rows;
-      }
-      if (run == 0) ++x;
+  int x = 0, y = 0, run = 0;
+  auto end_run = [&] {
+    if (run >= shortest && run <= longest) {
+      x_sum += x - run + run / 2;
+      y_sum += y;
+      ++rows;
     }
-  }
-  XDestroyImage(image);
+    run = 0;
+  };
+  scan(window, std::nullopt, [&](std::uint32_t pixel) {
+    if (pixel == colour) {
+      ++run;
+    } else {
+      end_run();
+    }
+    if (++x == width) {
+      end_run();
+      x = 0;
+      ++y;
+    }
+  });
   if (rows == 0) return std::nullopt;
   return std::make_pair(static_cast<int>(x_sum / rows), static_cast<int>(y_sum / rows));
 }
@@ -212,28 +217,47 @@ void XvfbDisplay::run_xdotool(std::vector<std::string> args) {
   }(), output_prefix_.string() + ".xdotool");
 }
 
-std::map<std::uint32_t, std::size_t> XvfbDisplay::colours(XWindow window) {
+void XvfbDisplay::scan(XWindow window, std::optional<Area> area, const std::function<void(std::uint32_t)>& each) {
   auto [width, height] = window_size(window);
+  Area part = area.value_or(Area{0, 0, width, height});
+  part.width = std::min(part.width, width - part.x);
+  part.height = std::min(part.height, height - part.y);
+  if (part.width <= 0 || part.height <= 0) return;
+  XImage* image = XGetImage(connection_, window, part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
+  if (!image) return;
+  // Xvfb's 24-bit screens keep a pixel in 32 bits: read them straight, which
+  // is many times quicker than XGetPixel and keeps a benchmark's look short.
+  bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+  for (int y = 0; y < part.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+    for (int x = 0; x < part.width; ++x)
+      each(static_cast<std::uint32_t>(plain ? row[x] : XGetPixel(image, x, y)) & 0xffffff);
+  }
+  XDestroyImage(image);
+}
+
+std::map<std::uint32_t, std::size_t> XvfbDisplay::colours(XWindow window, std::optional<Area> area) {
   std::map<std::uint32_t, std::size_t> counts;
-  XImage* image = XGetImage(connection_, window, 0, 0, width, height, AllPlanes, ZPixmap);
-  if (!image) return counts;
   // Neighbours mostly share their colour: count runs, not single pixels.
   std::uint32_t run_colour = 0;
   std::size_t run_length = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      auto colour = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
-      if (colour != run_colour && run_length) {
-        counts[run_colour] += run_length;
-        run_length = 0;
-      }
-      run_colour = colour;
-      ++run_length;
+  scan(window, area, [&](std::uint32_t colour) {
+    if (colour != run_colour && run_length) {
+      counts[run_colour] += run_length;
+      run_length = 0;
     }
-  }
+    run_colour = colour;
+    ++run_length;
+  });
   if (run_length) counts[run_colour] += run_length;
-  XDestroyImage(image);
   return counts;
+}
+
+std::size_t XvfbDisplay::pixels_of(XWindow window, std::uint32_t colour, Area area) {
+  std::size_t count = 0;
+  scan(window, area, [&](std::uint32_t pixel) { count += pixel == colour; });
+  return count;
 }
 
 void XvfbDisplay::request_close(XWindow window) {

@@ -22,6 +22,14 @@ namespace trovella::shell::testing {
 
 using XWindow = unsigned long;
 
+// A rectangle of a window, in its pixels.
+struct Area {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class XvfbDisplay {
  public:
   // Starts Xvfb (1600 × 1000, 24 bits) and connects to it. Throws
@@ -46,8 +54,11 @@ class XvfbDisplay {
   bool urgent(XWindow window);
   // As a window manager would at the user's request.
   void resize(XWindow window, int width, int height);
-  // How many pixels of the window have each colour (0xRRGGBB).
-  std::map<std::uint32_t, std::size_t> colours(XWindow window);
+  // How many pixels of the window (or of `area` of it) have each colour
+  // (0xRRGGBB), from a screenshot of the X server.
+  std::map<std::uint32_t, std::size_t> colours(XWindow window, std::optional<Area> area = std::nullopt);
+  // How many pixels of `area` of the window have `colour`.
+  std::size_t pixels_of(XWindow window, std::uint32_t colour, Area area);
   // The middle of the rows of the window in which `colour` runs unbroken
   // for `shortest` to `longest` pixels: where a button of that colour and
   // width is. Nothing when there are none.
@@ -76,6 +87,9 @@ class XvfbDisplay {
 
  private:
   void run_xdotool(std::vector<std::string> args);
+  // Calls `each` with every pixel's colour of `area` (all of the window when
+  // none), row by row.
+  void scan(XWindow window, std::optional<Area> area, const std::function<void(std::uint32_t)>& each);
 
   std::filesystem::path output_prefix_;
   std::unique_ptr<trovella::testing::ChildProcess> server_;
