@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { ChoiceButtons } from "../../components/ui/choice-buttons";
 import { postToWindow } from "../../lib/bridge";
 import { runStore } from "./run-store";
 
@@ -45,24 +46,10 @@ export function CloseQuestion() {
         <p className="text-[11px] leading-relaxed text-ink-3">
           The file being copied is kept in part; the next run goes on from there.
         </p>
-        <div className="flex gap-2">
-          <button
-            type="button"
-            autoFocus
-            onClick={keepCopyingPressed}
-            className="flex-1 rounded-lg bg-well py-1.5 text-xs font-semibold text-ink-3 transition-colors hover:text-ink-1"
-          >
-            Keep copying
-          </button>
-          <button
-            type="button"
-            disabled={quitting}
-            onClick={stopAndQuitPressed}
-            className="flex-1 rounded-lg bg-red-dark py-1.5 text-xs font-semibold text-ink-0 transition-colors hover:bg-red-hover"
-          >
-            {quitting ? "Stopping…" : "Stop and quit"}
-          </button>
-        </div>
+        <ChoiceButtons
+          safe={{ label: "Keep copying", onPress: keepCopyingPressed, autoFocus: true }}
+          ahead={{ label: quitting ? "Stopping…" : "Stop and quit", onPress: stopAndQuitPressed, disabled: quitting }}
+        />
       </div>
     </div>
   );

@@ -1,7 +1,6 @@
+import { ChoiceButtons, dialogButtonClass } from "../../components/ui/choice-buttons";
 import { fmtSize } from "../../lib/format";
 import { runStore, type SpaceDialog as SpaceDialogFigures } from "./run-store";
-
-const buttonClass = "flex-1 rounded-lg py-1.5 text-xs font-semibold transition-colors";
 
 /** Asks before a run that needs more than the destinations can take, and offers to copy what fits. */
 export function SpaceDialog({ needed, usable, skipped, left, fitting }: SpaceDialogFigures) {
@@ -40,23 +39,15 @@ export function SpaceDialog({ needed, usable, skipped, left, fitting }: SpaceDia
           <button
             type="button"
             onClick={() => void copyWhatFitsPressed()}
-            className={`${buttonClass} bg-accent-strong text-ink-0 hover:bg-accent`}
+            className={`${dialogButtonClass} bg-accent-strong text-ink-0 hover:bg-accent`}
           >
             Copy what fits ({fitting} {fitting === 1 ? "file" : "files"})
           </button>
         )}
-        <div className="flex gap-2">
-          <button type="button" onClick={spaceDialogCancelled} className={`${buttonClass} bg-well text-ink-3 hover:text-ink-1`}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            onClick={() => void downloadAnywayPressed()}
-            className={`${buttonClass} bg-red-dark text-ink-0 hover:bg-red-hover`}
-          >
-            Download anyway
-          </button>
-        </div>
+        <ChoiceButtons
+          safe={{ label: "Cancel", onPress: spaceDialogCancelled }}
+          ahead={{ label: "Download anyway", onPress: () => void downloadAnywayPressed() }}
+        />
       </div>
     </div>
   );
