@@ -66,6 +66,9 @@ GVariant* no_options() { return g_variant_new("(@a{sv})", empty_options()); }
 class UDisks {
  public:
   explicit UDisks(GDBusConnection* bus) : bus_(bus) {}
+  UDisks(const UDisks&) = delete;
+  UDisks& operator=(const UDisks&) = delete;
+  ~UDisks() { g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr); }
 
   Variant call(const std::string& object, const char* interface, const char* method,
                GVariant* parameters, const GVariantType* reply_type, int timeout_ms = kCallTimeoutMs) {
@@ -82,11 +85,11 @@ class UDisks {
 
   // The block device object of `device` ("/dev/sdb1").
   std::optional<std::string> block_of(const std::string& device) {
-    GVariantBuilder spec;
-    g_variant_builder_init(&spec, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&spec, "{sv}", "path", g_variant_new_string(device.c_str()));
+    GVariantBuilder device_path;
+    g_variant_builder_init(&device_path, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&device_path, "{sv}", "path", g_variant_new_string(device.c_str()));
     Variant reply = call("/org/freedesktop/UDisks2/Manager", "org.freedesktop.UDisks2.Manager",
-                         "ResolveDevice", g_variant_new("(a{sv}@a{sv})", &spec, empty_options()),
+                         "ResolveDevice", g_variant_new("(a{sv}@a{sv})", &device_path, empty_options()),
                          G_VARIANT_TYPE("(ao)"));
     Variant paths(g_variant_get_child_value(reply.get(), 0));
     if (g_variant_n_children(paths.get()) == 0) return std::nullopt;
@@ -174,6 +177,10 @@ EjectOutcome eject_drive(const std::filesystem::path& root) {
     std::string drive = g_variant_get_string(drive_value.get(), nullptr);
     for (const std::string& mounted : udisks.mounted_blocks(*block, drive))
       udisks.call(mounted, kFilesystem, "Unmount", no_options(), nullptr, kUnmountTimeoutMs);
+    // UDisks2 may not have seen the mount yet: no drive is said to be safe
+    // to unplug while it still is.
+    if (mounted_device(root))
+      return {EjectOutcome::Status::failed, root.string() + " is still mounted: UDisks2 did not unmount it"};
     if (drive == "/") return {};
     if (g_variant_get_boolean(udisks.property(drive, kDrive, "CanPowerOff").get()))
       udisks.call(drive, kDrive, "PowerOff", no_options(), nullptr);
