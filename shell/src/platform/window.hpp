@@ -33,7 +33,8 @@ struct WindowEvents {
   // A message from the page, when that page is of the origin of the last
   // load() (the backend's): its text, not yet checked.
   std::function<void(std::string_view)> page_message;
-  // Another page began to load in place of the one shown.
+  // Another page took the place of the one shown (on GTK as it begins to
+  // load, on Windows once it has).
   std::function<void()> page_changed;
   // The user asks to close the window (not the system, whose requests to end
   // close it at once): true lets it close now, false keeps it.
