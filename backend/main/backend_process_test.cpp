@@ -1,6 +1,6 @@
 // The backend executable as the shell starts it.
-#include "platform/file_copy.hpp"
 #include "platform/files.hpp"
+#include "services/part_file.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/system.hpp"
@@ -269,9 +269,10 @@ TEST_F(BackendProcess, ConnectionsOfAnotherUserHoldNoDescriptors) {
 #endif
 
 // Killed in the middle of a copy (the window closed, the machine gone down),
-// the backend leaves the ".part" with its source recorded: the next backend's
-// check counts only what remains, and its run goes on from there (its first
-// progress at the share already copied) to the source's very bytes.
+// the backend leaves the ".part" with its source and its checkpoint
+// recorded: the next backend's check counts only what remains above the
+// checkpoint, and its run goes on from there (its first progress at that
+// share) to the source's very bytes.
 TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
@@ -287,7 +288,7 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
                            {"dest_dir", testing::utf8(dir / "out")}, {"relative_path", "Film/film.mkv"}};
   std::string body = boost::json::serialize(boost::json::object{{"items", boost::json::array{item}}});
   const std::filesystem::path dest = dir / "out" / "Film" / "film.mkv";
-  const std::filesystem::path part = platform::PartFileWriter::part_path(dest);
+  const std::filesystem::path part = services::PartFile::part_path(dest);
 
   std::uint16_t port = testing::free_port();
   // On a quick machine the whole copy can finish within the pause before the
@@ -312,8 +313,12 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   ChildProcess backend = start({"--port", std::to_string(port)});
   ASSERT_TRUE(answers_health(port));
   // Measured only now: under Wine a killed process counts as ended while a
-  // write it had begun may still be going into the file.
-  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(part));
+  // write it had begun may still be going into the file. A copy killed
+  // before its first checkpoint starts over.
+  platform::FileSystem& files = platform::system_file_system();
+  const std::int64_t kept =
+      services::PartFile::resumable_length(files, dest, services::SourceIdentity::of(*files.status(dir / "src.mkv")))
+          .value_or(0);
   auto check = boost::json::parse(testing::post(port, "/api/queue/check", body).body());
   EXPECT_EQ(check.at("needed_bytes").as_int64(), total - kept);
 
@@ -321,7 +326,9 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   std::size_t first = events.find(R"({"type": "progress")");
   ASSERT_NE(first, std::string::npos) << events;
   auto progress = boost::json::parse(events.substr(first, events.find('}', first) + 1 - first));
-  EXPECT_EQ(progress.at("percent").as_int64(), std::lrint(100.0 * static_cast<double>(kept) / static_cast<double>(total)));
+  if (kept > 0) {
+    EXPECT_EQ(progress.at("percent").as_int64(), std::lrint(100.0 * static_cast<double>(kept) / static_cast<double>(total)));
+  }
   EXPECT_NE(events.find(R"({"type": "done", "id": "movie-1"})"), std::string::npos) << events;
   EXPECT_TRUE(testing::read_file(dest) == content);
   EXPECT_FALSE(std::filesystem::exists(part));

@@ -4,9 +4,9 @@
 // progress. This program is itself a Windows program, run under Wine by
 // scripts/test-windows.sh, so that the backend's connections come from a
 // Windows process of its own user, as its check of the peer requires.
-#include "platform/file_copy.hpp"
 #include "platform/paths.hpp"
 #include "platform/utf8_paths.hpp"
+#include "services/part_file.hpp"
 #include "sample_servers/sample_servers.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_test_client.hpp"
@@ -200,7 +200,7 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
     fs::path copied = drive() / platform::path_from_utf8("Filme Schön") /
                       platform::path_from_utf8(item.at("relative_path").as_string());
     EXPECT_TRUE(fs::exists(copied)) << copied;
-    EXPECT_FALSE(fs::exists(platform::PartFileWriter::part_path(copied)));
+    EXPECT_FALSE(fs::exists(services::PartFile::part_path(copied)));
   }
   json::value again = json::parse(post("/api/queue/check", request).body());
   EXPECT_EQ(again.at("skipped_count"), 3) << again;

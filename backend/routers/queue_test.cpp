@@ -2,9 +2,12 @@
 
 #include "main/routes.hpp"
 #include "records/json_writer.hpp"
-#include "services/copy_service.hpp"
+#include "services/queue_run.hpp"
+#include "testing/blocking_copy.hpp"
 #include "testing/fifo.hpp"
 #include "testing/http_test_client.hpp"
+#include "testing/memory_file_system.hpp"
+#include "testing/system.hpp"
 #include "testing/test_backend.hpp"
 
 #include <boost/asio/write.hpp>
@@ -12,6 +15,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace trovella::routers {
@@ -145,7 +151,7 @@ TEST(QueueStart, ProgressPercentRoundsHalfToEven) {
       {2000, 1000, 200},  // not clamped
   };
   for (const Case& c : cases)
-    EXPECT_EQ(progress_percent(c.copied, c.total), c.percent) << c.copied << " of " << c.total;
+    EXPECT_EQ(services::progress_percent(c.copied, c.total), c.percent) << c.copied << " of " << c.total;
 }
 
 TEST(QueueRoutes, RefuseBodiesThatDoNotFit) {
@@ -423,14 +429,170 @@ TEST(QueueCheck, CountsOnlyWhatRemainsOfAStoppedCopy) {
   TempDir dir;
   write_file(dir / "a.mkv", std::string(100'000, 'a'));
   fs::create_directories(dir / "out");
-  int looks = 0;
-  EXPECT_THROW(services::copy_file_blocking({.src = utf8(dir / "a.mkv"), .dest = utf8(dir / "out" / "a.mkv"), .total = 100'000},
-                                            [](const services::CopyProgress&) {}, [&] { return looks++ == 3; }, {.chunk_size = 10'000}),
+  EXPECT_THROW(testing::BlockingCopier({.chunk_size = 10'000}).copy(dir / "a.mkv", dir / "out" / "a.mkv", {.stop_after = 3}),
                services::CopyStopped);
   auto response = testing::post(backend.port(), "/api/queue/check",
                                 queue_body({item("ep-1", "A", dir / "a.mkv", dir / "out", "a.mkv")}));
   EXPECT_EQ(response.body(), R"({"needed_bytes":70000,"skipped_bytes":0,"skipped_count":0,"item_exists":{"ep-1":false},)"
                              R"("item_needed_bytes":{"ep-1":70000}})");
+}
+
+// An item whose path below its folder leaves it (absolute, naming a drive or
+// a root, or with a ".." among its components) fails with an error of its
+// own and touches nothing, there or anywhere; the check calls it not there.
+// "\\" separates components on Windows only, and a drive is Windows' too.
+TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
+  TestBackend backend;
+  TempDir dir;
+  write_file(dir / "src" / "e.mkv", "episode");
+  const fs::path out = dir / "drive" / "TV";
+  fs::create_directories(out);
+  struct Case {
+    std::string relative_path;
+    bool leaves;
+  };
+  const std::string absolute = utf8(dir / "outside.mkv");
+  const Case cases[] = {
+      {"Show/Season 1/e.mkv", false},
+      {"../outside.mkv", true},
+      {"Show/../../outside.mkv", true},
+      {absolute, true},
+      {"/outside.mkv", true},
+      {"Show/./e2.mkv", false},
+      {"..\\outside.mkv", testing::kWindows},
+      {"Show\\..\\..\\outside.mkv", testing::kWindows},
+      {"C:outside.mkv", testing::kWindows},
+  };
+  json::array items;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    items.push_back(item(fmt::format("ep-{}", i), fmt::format("E{}", i), dir / "src" / "e.mkv", out,
+                         cases[i].relative_path));
+  auto check = json::parse(testing::post(backend.port(), "/api/queue/check", queue_body(items)).body());
+  auto events = events_of(testing::post(backend.port(), "/api/queue/start", queue_body(items)).body());
+  // In the flat layout the name is the server path's last component.
+  json::array flat{item("ep-flat", "Flat", dir / "src" / "..", out, "ignored")};
+  auto flat_check = json::parse(
+      testing::post(backend.port(), "/api/queue/check", queue_body(flat, {{"preserve_structure", false}})).body());
+  auto flat_events = events_of(
+      testing::post(backend.port(), "/api/queue/start", queue_body(flat, {{"preserve_structure", false}})).body());
+  std::map<std::string, std::string> ends;
+  for (const auto& event : events)
+    if (event.at("type") == "done" || event.at("type") == "error")
+      ends[std::string(event.at("id").as_string())] =
+          event.at("type") == "done" ? "done" : std::string(event.at("message").as_string());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string id = fmt::format("ep-{}", i);
+    SCOPED_TRACE(c.relative_path);
+    EXPECT_EQ(ends[id], c.leaves ? "Path leaves the destination folder: " + c.relative_path : "done");
+    EXPECT_EQ(check.at("item_exists").at(id), false);
+  }
+  EXPECT_EQ(flat_events.at(1).at("message"), "Path leaves the destination folder: ..");
+  EXPECT_EQ(flat_check.at("needed_bytes"), 0);
+  EXPECT_EQ(check.at("needed_bytes").as_int64(),
+            7 * std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.leaves; }));
+  std::set<std::string> outside;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (!utf8(entry.path()).starts_with(utf8(out)) && entry.is_regular_file()) outside.insert(utf8(entry.path()));
+  EXPECT_EQ(outside, (std::set<std::string>{utf8(dir / "src" / "e.mkv")}));
+}
+
+// A backend whose copies work on a file system in memory: a drive of a
+// test's own, "/drive", and a server share, "/nas".
+class MemoryQueue : public ::testing::Test {
+ protected:
+  explicit MemoryQueue(services::CopyTuning tuning = {})
+      : backend(main::backend_routes(false), {}, std::move(tuning), files) {}
+
+  std::vector<json::object> run(json::array items) {
+    return events_of(testing::post(backend.port(), "/api/queue/start", queue_body(std::move(items))).body());
+  }
+  static json::object memory_item(std::string id, std::string src, std::string dest_dir, std::string relative_path) {
+    return {{"id", id}, {"label", id}, {"src_path", src}, {"dest_dir", dest_dir}, {"relative_path", relative_path}};
+  }
+  // Each item's last event: "done", "skipped" or the error's message.
+  static std::map<std::string, std::string> ends(const std::vector<json::object>& events) {
+    std::map<std::string, std::string> result;
+    for (const auto& event : events) {
+      if (event.at("type") == "error") result[std::string(event.at("id").as_string())] = event.at("message").as_string();
+      else if (event.at("type") == "done" || event.at("type") == "skipped")
+        result[std::string(event.at("id").as_string())] = event.at("type").as_string();
+    }
+    return result;
+  }
+
+  testing::MemoryFileSystem files;
+  TestBackend backend;
+};
+
+// A copy that runs out of room removes its partial file, and says so: the
+// next, smaller item still fits, as the space check promised, and the drive
+// holds no partial file of either. With the record kept in the file or
+// beside it.
+class FullDrive : public MemoryQueue {
+ protected:
+  // The large item is large: nothing is written beside it.
+  FullDrive() : MemoryQueue({.small_item = 500'000}) {}
+};
+
+TEST_F(FullDrive, KeepsNoPartialCopies) {
+  for (bool records : {true, false}) {
+    SCOPED_TRACE(records ? "records in the file" : "records beside it");
+    files.keep_records(records);
+    files.set_capacity("/drive", 240'000);
+    files.write_file("/nas/big.mkv", std::string(960'000, 'b'));
+    files.write_file("/nas/small.mkv", std::string(120'000, 's'));
+    auto events = run({memory_item("movie-1", "/nas/big.mkv", "/drive/Movies", "Big/big.mkv"),
+                       memory_item("movie-2", "/nas/small.mkv", "/drive/Movies", "Small/small.mkv")});
+    EXPECT_EQ(ends(events),
+              (std::map<std::string, std::string>{
+                  {"movie-1", "[Errno 28] " + std::make_error_code(std::errc::no_space_on_device).message() +
+                                  ": '/drive/Movies/Big/big.mkv'; the partial copy was removed"},
+                  {"movie-2", "done"}}));
+    EXPECT_EQ(files.names_in("/drive/Movies/Big"), std::vector<std::string>{});
+    EXPECT_EQ(files.names_in("/drive/Movies/Small"), std::vector<std::string>{"small.mkv"});
+    files.remove("/drive/Movies/Small/small.mkv");
+    files.remove("/nas/big.mkv");
+    files.remove("/nas/small.mkv");
+  }
+}
+
+// Small files written into one folder share the device's flushes: those of
+// their bytes, and those of their folder, which covers several renames.
+TEST_F(MemoryQueue, SmallFilesOfAFolderShareTheirFlushes) {
+  files.set_device_flush_time(std::chrono::milliseconds(2));
+  constexpr int kFiles = 16;
+  json::array items;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = fmt::format("e{:02}.mkv", i);
+    files.write_file("/nas/" + name, std::string(20'000 + i, 'e'));
+    items.push_back(memory_item(fmt::format("ep-{}", i), "/nas/" + name, "/drive/TV", "Show/Season 1/" + name));
+  }
+  files.reset_counts();
+  auto events = run(std::move(items));
+  EXPECT_EQ(ends(events).size(), static_cast<std::size_t>(kFiles));
+  for (const auto& [id, end] : ends(events)) EXPECT_EQ(end, "done") << id;
+  testing::MemoryFileSystem::Counts counts = files.counts();
+  EXPECT_EQ(counts.file_flushes, kFiles);
+  EXPECT_EQ(counts.renames, kFiles);
+  EXPECT_LE(counts.folder_flushes, kFiles / 2) << "a folder flush covers several renames";
+  EXPECT_LE(counts.device_flushes, 3 * kFiles / 2) << "of " << counts.file_flushes + counts.folder_flushes << " flushes";
+}
+
+// A folder flush that fails with an I/O error fails the items whose renames
+// it was to make durable: a drive pulled out right after "done" might not
+// hold them. The items of other folders are done.
+TEST_F(MemoryQueue, AFailedFolderFlushFailsItsItems) {
+  files.fail({.call = testing::MemoryFileSystem::Call::flush_folder, .below = "/drive/TV/A", .times = -1});
+  json::array items;
+  for (std::string folder : {"A", "B", "A"}) {
+    std::string id = fmt::format("ep-{}", items.size());
+    files.write_file("/nas/" + id + ".mkv", "episode " + id);
+    items.push_back(memory_item(id, "/nas/" + id + ".mkv", "/drive/TV", folder + "/" + id + ".mkv"));
+  }
+  const std::string failed = "[Errno 5] " + std::make_error_code(std::errc::io_error).message() + ": '/drive/TV/A'";
+  EXPECT_EQ(ends(run(std::move(items))),
+            (std::map<std::string, std::string>{{"ep-0", failed}, {"ep-1", "done"}, {"ep-2", failed}}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "services/copy_service.hpp"
 
-#include "platform/file_copy.hpp"
-#include "platform/source_record.hpp"
+#include "services/part_file.hpp"
+#include "testing/blocking_copy.hpp"
 #include "testing/fat_mount.hpp"
 #include "testing/fifo.hpp"
 #include "testing/system.hpp"
@@ -40,7 +40,8 @@ namespace {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-using Reports = std::vector<CopyProgress>;
+using testing::BlockingCopier;
+using testing::Reports;
 using testing::read_file;
 using testing::TempDir;
 using testing::utf8;
@@ -49,7 +50,7 @@ using testing::write_file;
 // A CopyService with its own event loop, run on the test's thread.
 class CopyRunner {
  public:
-  explicit CopyRunner(CopyPacing pacing = {}) : copies_(pacing) {}
+  explicit CopyRunner(CopyTuning tuning = {}) : copies_(std::move(tuning)) {}
 
   CopyResult copy(const fs::path& src, const fs::path& dest, CopyOptions options = {}) {
     reports.clear();
@@ -95,29 +96,19 @@ std::string random_bytes(std::size_t size, std::mt19937& random) {
   return bytes;
 }
 
-constexpr CopyPacing kSmallChunks{.chunk_size = 4099, .progress_interval = {}};
+// Copies in chunks of 4099 bytes, reporting at every chance.
+CopyTuning small_chunks() { return {.chunk_size = 4099, .progress_interval = {}}; }
 
 // Copies on the test's thread, as a copy thread does, in chunks of 4099
 // bytes. With `stop_after`, the copy is told to stop at that look (one per
-// chunk) and throws CopyStopped. The reports made.
+// piece) and throws CopyStopped. The reports made.
 Reports copy_here(const fs::path& src, const fs::path& dest, std::optional<int> stop_after = {},
                   bool verify = false, const ProgressReport& also = {}) {
-  Reports reports;
-  int looks = 0;
-  CopyTask task{.src = utf8(src), .dest = utf8(dest), .total = static_cast<std::int64_t>(fs::file_size(src)),
-                .verify = verify};
-  copy_file_blocking(
-      task,
-      [&](const CopyProgress& progress) {
-        reports.push_back(progress);
-        if (also) also(progress);
-      },
-      [&] { return stop_after && looks++ >= *stop_after; }, kSmallChunks);
-  return reports;
+  return BlockingCopier(small_chunks()).copy(src, dest, {.stop_after = stop_after, .verify = verify, .also = also});
 }
 
-fs::path part_of(const fs::path& dest) { return platform::PartFileWriter::part_path(dest); }
-fs::path side_file_of(const fs::path& dest) { return platform::source_record_path(part_of(dest)); }
+fs::path part_of(const fs::path& dest) { return PartFile::part_path(dest); }
+fs::path side_file_of(const fs::path& dest) { return PartFile::record_path(dest); }
 
 // Stops a copy after `looks` looks; the size of the partial copy left.
 std::int64_t cut_copy(const fs::path& src, const fs::path& dest, int looks) {
@@ -230,8 +221,8 @@ TEST(CopyService, MissingSourceIsAFailedResult) {
 }
 
 // Every failure is a result, and an earlier file at the destination survives
-// it. A copy that ran out of room keeps its ".part" for the next copy to go
-// on from; one that never had a source to hold it to keeps nothing.
+// it. A copy that ran out of room keeps no ".part"; one that never had a
+// source to hold it to keeps nothing either.
 TEST(CopyService, FailuresKeepTheEarlierFile) {
   TempDir dir;
   write_file(dir / "src.mkv", pattern(300'000));
@@ -256,21 +247,18 @@ TEST(CopyService, FailuresKeepTheEarlierFile) {
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   write_file(drive.path() / "dest.mkv", "earlier copy");
 
+  const std::string no_space =
+      "[Errno 28] No space left on device: '" + utf8(drive.path() / "dest.mkv") + "'; the partial copy was removed";
   result = runner.copy(dir / "src.mkv", drive.path() / "dest.mkv");
   EXPECT_FALSE(result.success) << "the drive is too small";
-  EXPECT_EQ(result.error,
-            "[Errno 28] No space left on device: '" + utf8(drive.path() / "dest.mkv") + "'")
-      << "the message names the file asked for, not its \".part\"";
+  EXPECT_EQ(result.error, no_space) << "the message names the file asked for, not its \".part\"";
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
-  EXPECT_GT(fs::file_size(part_of(drive.path() / "dest.mkv")), 0u);
+  EXPECT_FALSE(fs::exists(part_of(drive.path() / "dest.mkv")));
 
-  // The same within the drive, where the kernel copies from file to file; the
-  // partial copy of the other source goes first.
-  fs::remove(part_of(drive.path() / "dest.mkv"));
+  // The same within the drive, where the kernel copies from file to file.
   write_file(drive.path() / "src.mkv", pattern(120'000));
   result = runner.copy(drive.path() / "src.mkv", drive.path() / "dest.mkv");
-  EXPECT_EQ(result.error,
-            "[Errno 28] No space left on device: '" + utf8(drive.path() / "dest.mkv") + "'");
+  EXPECT_EQ(result.error, no_space);
   EXPECT_EQ(read_file(drive.path() / "dest.mkv"), "earlier copy");
 
   drive.remount_read_only();
@@ -348,8 +336,8 @@ TEST(CopyService, SourceThatChangesWhileCopiedFails) {
     };
     std::string error;
     try {
-      copy_file_blocking({.src = utf8(dir / "src.mkv"), .dest = utf8(dir / "dest.mkv"), .total = 5000},
-                         change_once, {}, {.chunk_size = 1000, .progress_interval = {}});
+      BlockingCopier({.chunk_size = 1000, .progress_interval = {}})
+          .copy(dir / "src.mkv", dir / "dest.mkv", {.also = change_once});
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -372,7 +360,7 @@ TEST(CopyResume, CopiesCutAtRandomPointsGoOnToTheSameBytes) {
   const std::string content = random_bytes(300'000 + random() % 100'000, random);
   const auto total = static_cast<std::int64_t>(content.size());
   write_file(dir / "src.mkv", content);
-  const int chunks = static_cast<int>(total / kSmallChunks.chunk_size) + 1;
+  const int chunks = static_cast<int>(total / small_chunks().chunk_size) + 1;
 
   struct Destination {
     std::string name;
@@ -402,7 +390,9 @@ TEST(CopyResume, CopiesCutAtRandomPointsGoOnToTheSameBytes) {
       int first = static_cast<int>(random() % (chunks - 4));
       std::int64_t kept = cut_copy(dir / "src.mkv", dest, first);
       EXPECT_EQ(fs::exists(side_file_of(dest)), to.side_file);
-      EXPECT_EQ(platform::partial_copy_size(dest, platform::file_identity(dir / "src.mkv")), kept)
+      platform::FileSystem& files = platform::system_file_system();
+      EXPECT_EQ(PartFile::resumable_length(files, dest, SourceIdentity::of(*files.status(dir / "src.mkv"))).value_or(0),
+                kept)
           << "what the queue check counts as copied";
       std::int64_t again = cut_copy(dir / "src.mkv", dest, 1 + static_cast<int>(random() % 3));
       EXPECT_GT(again, kept);
@@ -421,16 +411,20 @@ TEST(CopyResume, CopiesCutAtRandomPointsGoOnToTheSameBytes) {
 }
 
 // Only a plain file of this user with one name, recorded as a copy of the
-// unchanged source, whose last bytes still match, is taken over; anything
-// else at the ".part" name is started over, and what a link or a second name
-// leads to stays as it was.
+// unchanged source, whose bytes below the checkpoint still match, is taken
+// over; anything else at the ".part" name is started over, and what a link
+// or a second name leads to stays as it was. A source replaced by one of the
+// same size with its modification time put back (as backup and sync tools
+// do) is another source.
 TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
   TempDir dir;
   const std::string content = pattern(100'000);
+  const std::string other(content.size(), 'o');
   write_file(dir / "src.mkv", content);
   const fs::path dest = dir / "dest.mkv";
   const fs::path part = part_of(dest);
   bool no_links = false;  // Wine makes none
+  auto put_time_back = [&](const fs::path& path, fs::file_time_type time) { fs::last_write_time(path, time); };
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -439,11 +433,25 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
   const Case cases[] = {
       {"the source was modified",
        [&] { fs::last_write_time(dir / "src.mkv", fs::last_write_time(dir / "src.mkv") + std::chrono::hours(1)); }},
+      {"the source was replaced, its time put back",
+       [&] {
+         auto time = fs::last_write_time(dir / "src.mkv");
+         write_file(dir / "new.mkv", other);
+         put_time_back(dir / "new.mkv", time);
+         fs::rename(dir / "new.mkv", dir / "src.mkv");
+       }},
+      {"the source was rewritten in place, its time put back",
+       [&] {
+         auto time = fs::last_write_time(dir / "src.mkv");
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a change time of its own
+         write_file(dir / "src.mkv", other);
+         put_time_back(dir / "src.mkv", time);
+       }},
       {"its last bytes differ",
        [&] { spoil_byte(part, static_cast<std::int64_t>(fs::file_size(part)) - 1); }},
-      {"it is longer than the source", [&] { fs::resize_file(part, content.size() + 1); }},
+      {"it is shorter than its checkpoint", [&] { fs::resize_file(part, fs::file_size(part) - 1); }},
       {"it has a second name", [&] { fs::create_hard_link(part, dir / "second-name"); }, dir / "second-name"},
-#ifndef _WIN32  // Windows keeps no owner to look at on FAT drives; see file_copy_win.cpp
+#ifndef _WIN32  // Windows keeps no owner to look at on FAT drives; see file_system_win.cpp
       {"it is another user's", [&] { ASSERT_EQ(::chown(part.c_str(), 65534, 65534), 0); }},
 #endif
       {"it is a link",
@@ -464,9 +472,9 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
     std::string before = c.elsewhere.empty() ? "" : read_file(c.elsewhere);
     Reports reports = copy_here(dir / "src.mkv", dest);
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.front(), copying(kSmallChunks.chunk_size, content.size()))
+    EXPECT_EQ(reports.front(), copying(small_chunks().chunk_size, content.size()))
         << "copied from the start";
-    EXPECT_TRUE(read_file(dest) == content);
+    EXPECT_TRUE(read_file(dest) == read_file(dir / "src.mkv"));
     if (!c.elsewhere.empty()) {
       EXPECT_TRUE(read_file(c.elsewhere) == before);
     }
@@ -478,32 +486,26 @@ TEST(CopyResume, WhatCannotBeTakenOverIsStartedOver) {
   if (no_links) GTEST_SKIP() << "the system makes no symbolic links: a link at the \".part\" name was not tried";
 }
 
-// A drive that ran full keeps the ".part"; once there is room again, the next
-// copy goes on from it.
-TEST(CopyResume, FullDriveThenEmptied) {
+// A copy that runs out of room removes its ".part" and its record, so that
+// the drive does not stay full: the next, smaller item still fits.
+TEST(CopyService, FullDriveKeepsNoPartialCopy) {
   TempDir dir;
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE(::testing::Message() << "seed " << seed);
-  std::mt19937 random(seed);
-  const std::string content = random_bytes(600'000, random);
-  write_file(dir / "src.mkv", content);
-  testing::TmpfsMount drive(dir / "drive", 1'000'000);
+  write_file(dir / "large.mkv", pattern(600'000));
+  write_file(dir / "small.mkv", pattern(300'000));
+  testing::TmpfsMount drive(dir / "drive", 500'000);
   if (!drive.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  write_file(drive.path() / "filler", std::string(500'000 + random() % 300'000, 'f'));
-  const fs::path dest = drive.path() / "dest.mkv";
+  const fs::path dest = drive.path() / "large.mkv";
 
   CopyRunner runner;
-  CopyResult result = runner.copy(dir / "src.mkv", dest);
-  EXPECT_EQ(result.error, "[Errno 28] No space left on device: '" + utf8(dest) + "'");
-  std::int64_t kept = static_cast<std::int64_t>(fs::file_size(part_of(dest)));
-  EXPECT_GT(kept, 0);
+  CopyResult result = runner.copy(dir / "large.mkv", dest);
+  EXPECT_EQ(result.error,
+            "[Errno 28] No space left on device: '" + utf8(dest) + "'; the partial copy was removed");
+  EXPECT_FALSE(fs::exists(part_of(dest)));
+  EXPECT_FALSE(fs::exists(side_file_of(dest)));
 
-  fs::remove(drive.path() / "filler");
-  result = runner.copy(dir / "src.mkv", dest);
+  result = runner.copy(dir / "small.mkv", drive.path() / "small.mkv");
   EXPECT_TRUE(result.success) << result.error;
-  ASSERT_FALSE(runner.reports.empty());
-  EXPECT_EQ(runner.reports.front(), copying(kept, content.size()));
-  EXPECT_TRUE(read_file(dest) == content);
+  EXPECT_TRUE(read_file(drive.path() / "small.mkv") == pattern(300'000));
 }
 
 // A verified copy is read back from the device after its flush; only a copy
@@ -537,27 +539,25 @@ TEST(CopyService, VerifiedCopiesAreReadBackAndCompared) {
 }
 
 // A large verified copy is read back while it is written, window by window
-// as it reaches the device, so its read-back phase begins well past 0; a
-// byte spoiled in a window read back before the flush is found.
+// as it reaches the device, so its read-back phase begins well past 0 (given
+// a moment, under load); a byte spoiled in a window not yet read back when it
+// was spoiled is found.
 TEST(CopyService, LargeVerifiedCopiesAreReadBackWhileWritten) {
   TempDir dir;
   constexpr std::int64_t size = 96 << 20;
   const std::string content = pattern(size);
   write_file(dir / "src.mkv", content);
   const fs::path dest = dir / "dest.mkv";
-  auto copy = [&](const ProgressReport& report) {
-    copy_file_blocking({.src = utf8(dir / "src.mkv"), .dest = utf8(dest), .total = size, .verify = true},
-                       report, {}, {.chunk_size = 1 << 20, .progress_interval = {}});
-  };
+  BlockingCopier copier({.chunk_size = 1 << 20, .progress_interval = {}});
+  auto copy = [&](const ProgressReport& report) { copier.copy(dir / "src.mkv", dest, {.verify = true, .also = report}); };
   std::optional<CopyProgress> read_back_from;
   copy([&](const CopyProgress& progress) {
+    if (progress.phase == CopyPhase::flushing) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (progress.phase == CopyPhase::verifying && !read_back_from) read_back_from = progress;
   });
   EXPECT_TRUE(read_file(dest) == content);
   ASSERT_TRUE(read_back_from);
-#ifndef _WIN32  // Windows reads a copy back only after its flush
   EXPECT_GE(read_back_from->done, 32 << 20) << "read back only after the flush";
-#endif
 
   write_file(dest, "earlier copy");
   bool spoiled = false;
@@ -617,7 +617,7 @@ TEST(CopyService, CopiesOfOneDestinationTakeTurns) {
 TEST(CopyService, AbandonedCopyNeverBegins) {
   TempDir dir;
   std::vector<testing::Fifo> busy;
-  for (std::size_t i = 0; i < kCopyThreads; ++i) busy.emplace_back(dir / fmt::format("busy{}", i));
+  for (std::size_t i = 0; i < CopyTuning{}.copy_threads; ++i) busy.emplace_back(dir / fmt::format("busy{}", i));
   if (!busy[0].made()) GTEST_SKIP() << "no FIFOs in folders here, to hold the copy threads";
   write_file(dir / "waiting.mkv", "waiting");
   asio::io_context loop;

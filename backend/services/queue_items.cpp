@@ -1,9 +1,8 @@
 #include "services/queue_items.hpp"
 
-#include "platform/file_copy.hpp"
-#include "platform/files.hpp"
 #include "platform/utf8_paths.hpp"
 #include "records/text_case.hpp"
+#include "services/part_file.hpp"
 
 #include <fmt/format.h>
 
@@ -39,23 +38,23 @@ std::string_view server_file_name(std::string_view path) {
 
 bool is_movie(const CopyItem& item) { return item.id.starts_with("movie-"); }
 
-std::optional<platform::FileIdentity> identity_of(const std::string& path) {
-  try {
-    return platform::file_identity(platform::path_from_utf8(path));
-  } catch (const std::filesystem::filesystem_error&) {
-    return std::nullopt;
-  }
+// What is joined to `dest_dir` to give the item's destination.
+std::string_view destination_tail(const CopyItem& item, bool preserve_structure) {
+  return preserve_structure ? std::string_view(item.relative_path) : server_file_name(item.src_path);
+}
+
+// Whether `tail`, joined to a folder, names a place outside it.
+bool leaves_folder(std::string_view tail) {
+  std::filesystem::path path = platform::path_from_utf8(tail);
+  if (path.has_root_name() || path.has_root_directory()) return true;
+  return std::any_of(path.begin(), path.end(), [](const std::filesystem::path& part) { return part == ".."; });
 }
 
 }  // namespace
 
-std::optional<std::int64_t> file_size_at(const std::string& path) {
+std::optional<platform::FileStatus> status_at(platform::FileSystem& files, const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
-  try {
-    return platform::file_size(platform::path_from_utf8(path));
-  } catch (const std::filesystem::filesystem_error&) {
-    return std::nullopt;
-  }
+  return files.status(platform::path_from_utf8(path));
 }
 
 std::string remap_server_path(std::string_view src_path, std::string_view remote_prefix,
@@ -87,35 +86,35 @@ std::string source_path(const CopyItem& item, const QueueStartRequest& request) 
 // and a bare drive such as "E:" takes no separator.
 std::string destination_path(const CopyItem& item, bool preserve_structure) {
   std::filesystem::path dir = platform::path_from_utf8(item.dest_dir);
-  std::string_view tail = preserve_structure ? std::string_view(item.relative_path)
-                                             : server_file_name(item.src_path);
-  return platform::utf8_from_path(dir / platform::path_from_utf8(tail));
+  return platform::utf8_from_path(dir / platform::path_from_utf8(destination_tail(item, preserve_structure)));
 }
 
-std::string path_fault(const CopyItem& item) {
+std::string path_fault(const CopyItem& item, bool preserve_structure) {
   for (auto [name, path] : {std::pair{"src_path", &item.src_path},
                             std::pair{"dest_dir", &item.dest_dir},
                             std::pair{"relative_path", &item.relative_path}}) {
     if (path->find('\0') != std::string::npos)
       return fmt::format("Cannot copy {}: embedded null byte in {}", item.label, name);
   }
+  std::string_view tail = destination_tail(item, preserve_structure);
+  if (leaves_folder(tail)) return fmt::format("Path leaves the destination folder: {}", tail);
   return {};
 }
 
-QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
+QueueCheckResponse check_queue_items(const QueueStartRequest& request, platform::FileSystem& files) {
   QueueCheckResponse response;
   for (const CopyItem& item : request.items) {
-    if (!path_fault(item).empty()) {
+    if (!path_fault(item, request.preserve_structure).empty()) {
       response.item_exists[item.id] = false;
       response.item_needed_bytes[item.id] = 0;
       continue;
     }
     std::string dest = destination_path(item, request.preserve_structure);
-    std::optional<platform::FileIdentity> source = identity_of(source_path(item, request));
+    std::optional<platform::FileStatus> source = status_at(files, source_path(item, request));
 
     bool exists = false;
-    if (std::optional<std::int64_t> dest_size = file_size_at(dest))
-      exists = source ? *dest_size == source->size : *dest_size > 0;
+    if (std::optional<platform::FileStatus> existing = status_at(files, dest))
+      exists = source ? existing->size == source->size : existing->size > 0;
     response.item_exists[item.id] = exists;
 
     std::int64_t bytes = source ? source->size : 0;
@@ -124,9 +123,12 @@ QueueCheckResponse check_queue_items(const QueueStartRequest& request) {
       response.skipped_bytes += bytes;
       response.skipped_count += 1;
     } else {
-      // What an earlier copy left part-way need not be copied again.
+      // What an earlier copy left part-way, below its checkpoint, need not be
+      // copied again.
       std::int64_t partial =
-          source ? platform::partial_copy_size(platform::path_from_utf8(dest), *source).value_or(0) : 0;
+          source ? PartFile::resumable_length(files, platform::path_from_utf8(dest), SourceIdentity::of(*source))
+                       .value_or(0)
+                 : 0;
       needed = bytes - partial;
       response.needed_bytes += needed;
     }

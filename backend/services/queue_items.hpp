@@ -3,6 +3,8 @@
 #ifndef TROVELLA_SERVICES_QUEUE_ITEMS_HPP
 #define TROVELLA_SERVICES_QUEUE_ITEMS_HPP
 
+#include "platform/file_system.hpp"
+
 #include <boost/describe/class.hpp>
 #include <boost/json/object.hpp>
 
@@ -70,9 +72,9 @@ BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
 std::string remap_server_path(std::string_view src_path, std::string_view remote_prefix,
                               std::string_view local_prefix);
 
-// The size of the file at `path`; nothing when it cannot be examined (a
+// What is at `path` (links followed); nothing when it cannot be examined (a
 // path holding a NUL byte names no file).
-std::optional<std::int64_t> file_size_at(const std::string& path);
+std::optional<platform::FileStatus> status_at(platform::FileSystem& files, const std::string& path);
 
 // The path at which `item` is read here: remapped with the Radarr prefixes
 // for movie items, the Sonarr prefixes for all others.
@@ -84,13 +86,16 @@ std::string destination_path(const CopyItem& item, bool preserve_structure);
 
 // Why `item` cannot be copied, found before anything is touched: a path that
 // holds a NUL byte, where the system would cut it short (the ".part" and the
-// final name could then be one file). Empty when there is nothing against it.
-std::string path_fault(const CopyItem& item);
+// final name could then be one file), or a path below `dest_dir` that leaves
+// it (absolute, naming a drive or a root, or with a ".." among its
+// components, by the host's rules of separators). Empty when there is
+// nothing against it.
+std::string path_fault(const CopyItem& item, bool preserve_structure);
 
 // What the check answers for `request`, from file sizes alone. An item with a
 // path fault is not there and needs nothing; an item whose earlier copy
 // stopped part-way needs only what remains to be copied.
-QueueCheckResponse check_queue_items(const QueueStartRequest& request);
+QueueCheckResponse check_queue_items(const QueueStartRequest& request, platform::FileSystem& files);
 
 }  // namespace trovella::services
 

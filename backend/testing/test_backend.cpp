@@ -15,9 +15,10 @@ TestBackend::TestBackend(std::span<const state::EmbeddedFile> ui_files)
     : TestBackend(main::backend_routes(routers::has_page(ui_files)), ui_files) {}
 
 TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const state::EmbeddedFile> ui_files,
-                         services::CopyPacing copy_pacing, http::ServerOptions server_options)
+                         services::CopyTuning copy_tuning, http::ServerOptions server_options,
+                         platform::FileSystem& files)
     : config_store_(dir_ / "config.json", config::SecretBox(dir_ / "keys" / "secret.key")),
-      copy_service_(copy_pacing),
+      copy_service_(std::move(copy_tuning), files),
       app_{config_store_, ui_files, copy_service_},
       server_(loop_, pool_, http::Router(std::move(routes)), app_, server_options) {
   port_ = server_.listen(0);

@@ -27,9 +27,11 @@ class TestBackend {
   // The backend's own route table (with the UI routes when `ui_files` holds
   // a page).
   explicit TestBackend(std::span<const state::EmbeddedFile> ui_files = {});
-  // A route table of the test's own.
+  // A route table of the test's own, and a copy engine tuned or working on
+  // files of the test's own.
   explicit TestBackend(std::vector<http::Route> routes, std::span<const state::EmbeddedFile> ui_files = {},
-                       services::CopyPacing copy_pacing = {}, http::ServerOptions server_options = {});
+                       services::CopyTuning copy_tuning = {}, http::ServerOptions server_options = {},
+                       platform::FileSystem& files = platform::system_file_system());
   TestBackend(const TestBackend&) = delete;
   TestBackend& operator=(const TestBackend&) = delete;
   ~TestBackend();
