@@ -4,6 +4,7 @@
 #include "platform/volumes.hpp"
 #include "records/text_case.hpp"
 #include "services/failure_text.hpp"
+#include "services/part_file.hpp"
 #include "services/subtitle_files.hpp"
 #include "services/video_files.hpp"
 
@@ -44,13 +45,18 @@ struct ScannedFile {
 };
 BOOST_DESCRIBE_STRUCT(ScannedFile, (), (name, path, relativePath, sizeBytes, subtitleCount))
 
+// Beside the video files, the partial copies of video files that a copy
+// stopped or cut short left, which the next copy of the same source goes on
+// from: they take room on the drive, but are no files to watch.
 struct ScanResult {
   std::int64_t fileCount = 0;
   std::int64_t totalBytes = 0;
   std::vector<ScannedFile> files;
   std::string path;
+  std::vector<ScannedFile> partialFiles;
+  std::int64_t partialBytes = 0;
 };
-BOOST_DESCRIBE_STRUCT(ScanResult, (), (fileCount, totalBytes, files, path))
+BOOST_DESCRIBE_STRUCT(ScanResult, (), (fileCount, totalBytes, files, path, partialFiles, partialBytes))
 
 struct LibraryFile {
   std::string name;
@@ -171,16 +177,19 @@ http::Response scan_directory(http::RequestContext& context) {
     std::size_t first_video = result.files.size();
     std::vector<const std::string*> subtitles;
     for (const std::string& name : folder.listing.files()) {
-      if (!services::is_video_file(name)) {
+      std::string_view name_view = name;
+      const bool partial = name_view.ends_with(services::kPartSuffix) &&
+                           services::is_video_file(name_view.substr(0, name.size() - services::kPartSuffix.size()));
+      if (!partial && !services::is_video_file(name)) {
         if (services::is_subtitle_file(name)) subtitles.push_back(&name);
         continue;
       }
       std::string relative = relative_folder + name;
       // Members are initialised in order: `path` reads `relative` before it moves.
-      ScannedFile& file = result.files.emplace_back(ScannedFile{
-          .name = name, .path = base + relative, .relativePath = std::move(relative),
-          .sizeBytes = folder.listing.file_size(name)});
-      result.totalBytes += file.sizeBytes;
+      ScannedFile file{.name = name, .path = base + relative, .relativePath = std::move(relative),
+                       .sizeBytes = folder.listing.file_size(name)};
+      (partial ? result.partialBytes : result.totalBytes) += file.sizeBytes;
+      (partial ? result.partialFiles : result.files).push_back(std::move(file));
     }
     subtitle_tally.add_folder(result.files, first_video, folder.names_from_root.size(), subtitles);
   });

@@ -24,7 +24,8 @@ BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
 // GET /api/storage/disk?path=: total, used and free bytes of the path's volume.
 http::Response get_disk_info(http::RequestContext& context);
 
-// GET /api/storage/scan?path=: every video file below the folder, in walk order.
+// GET /api/storage/scan?path=: every video file below the folder, in walk
+// order, and apart from them the partial copies of video files.
 http::Response scan_directory(http::RequestContext& context);
 
 // GET /api/storage/library?path=: the video files below the folder grouped by

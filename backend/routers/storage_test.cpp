@@ -118,6 +118,30 @@ TEST(StorageScan, FollowsLinksToFiles) {
   EXPECT_EQ(response.result_int(), 500);
 }
 
+// The partial copies of video files that copies left are listed apart, with
+// their sizes: they take room, but are no files to watch. Their records
+// beside them, and partial files of other files, are not listed.
+TEST(StorageScan, ListsPartialCopiesApart) {
+  TestBackend backend;
+  TempDir dir;
+  fs::path root = dir / "Movies";
+  write_file(root / "Heat (1995)" / "Heat.mkv", "finished");
+  write_file(root / "Alien (1979)" / "Alien.MKV.part", "half");
+  write_file(root / "Alien (1979)" / "Alien.MKV.part.source", "trovella-part 2 ...");
+  write_file(root / "notes.txt.part", "not a video");
+  write_file(root / ".part", "no name");
+
+  json::value scan = get_json(backend, "/api/storage/scan", utf8(root));
+  EXPECT_EQ(scan.at("fileCount"), 1);
+  EXPECT_EQ(scan.at("totalBytes"), 8);
+  EXPECT_EQ(scan.at("files").at(0).at("name"), "Heat.mkv");
+  const std::string alien = std::string("Alien (1979)") + kSep + "Alien.MKV.part";
+  EXPECT_EQ(scan.at("partialFiles"),
+            (json::array{{{"name", "Alien.MKV.part"}, {"path", utf8(root) + kSep + alien},
+                          {"relativePath", alien}, {"sizeBytes", 4}}}));
+  EXPECT_EQ(scan.at("partialBytes"), 4);
+}
+
 TEST(StorageLibrary, GroupsBySeriesAndSeason) {
   TestBackend backend;
   TempDir dir;
@@ -169,7 +193,8 @@ TEST(StorageRoutes, AbsentPathsAndFilesAnswerEmpty) {
   write_file(dir / "file.mkv", "1");
   for (std::string path : {utf8(dir / "missing"), std::string(), utf8(dir / "file.mkv")}) {
     EXPECT_EQ(get_json(backend, "/api/storage/scan", path),
-              (json::value{{"fileCount", 0}, {"totalBytes", 0}, {"files", json::array{}}, {"path", path}}));
+              (json::value{{"fileCount", 0}, {"totalBytes", 0}, {"files", json::array{}}, {"path", path},
+                           {"partialFiles", json::array{}}, {"partialBytes", 0}}));
     EXPECT_EQ(get_json(backend, "/api/storage/library", path),
               (json::value{{"shows", json::array{}}, {"totalBytes", 0}, {"path", path}}));
   }

@@ -190,6 +190,9 @@ describe("On disk", () => {
     await writeFile(movieFile.replace(/\.mkv$/, ".en.srt"), "subtitle");
     await mkdir(path.join(path.dirname(movieFile), "Subs"));
     await writeFile(path.join(path.dirname(movieFile), "Subs", "English.srt"), "subtitle");
+    // A copy stopped part-way: listed apart, as what it will be.
+    await mkdir(path.join(world.moviesDest, "Stopped (2001)"), { recursive: true });
+    await writeFile(path.join(world.moviesDest, "Stopped (2001)", "Stopped.mkv.part"), "half a film");
     const partly = inSeason(mixed).slice(0, 1);
     for (const episode of [...partly, ...inSeason(other)])
       await place(episode.filePath, episodeDestination(world.tvDest, episode));
@@ -203,6 +206,9 @@ describe("On disk", () => {
     await expectText(onDisk, "1 files · ");
     await expectText(onDisk, path.basename(movieFile));
     await expectText(onDisk, "+2 subtitles");
+    const partial = onDisk.getByRole("region", { name: "Partial copies" });
+    await expectText(partial, "Stopped.mkv");
+    await expectText(partial, "partial copy, will resume");
     await screenshot(page, "on-disk-movies");
     await moviesScreen(page).getByPlaceholder("Search movies…").fill(movie.title);
     await movieCard(page, movie.title).click();

@@ -91,7 +91,15 @@ export type Volume = { path: string; label: string; totalBytes: number; freeByte
 
 /** `subtitleCount`: the subtitle files that go with the video (the scan does not list them as files). */
 export type ScanFile = { name: string; path?: string; relativePath: string; sizeBytes: number; subtitleCount?: number };
-export type ScanResult = { fileCount: number; totalBytes: number; files: ScanFile[]; path?: string };
+/** `partialFiles`: the partial copies of video files that stopped copies left, which the next copy goes on from. */
+export type ScanResult = {
+  fileCount: number;
+  totalBytes: number;
+  files: ScanFile[];
+  path?: string;
+  partialFiles?: ScanFile[];
+  partialBytes?: number;
+};
 
 export type CopyItem = {
   id: string;

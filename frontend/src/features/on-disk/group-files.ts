@@ -15,6 +15,15 @@ const fileEntry = ({ name, sizeBytes, subtitleCount }: ScanFile): FileEntry => (
 export const movieEntries = (files: readonly ScanFile[]): FileEntry[] =>
   files.map(fileEntry).sort(byName);
 
+const PART_SUFFIX = ".part";
+
+/** Partial copies, under the names their files will have once copied, by name. */
+export const partialEntries = (files: readonly ScanFile[]): FileEntry[] =>
+  movieEntries(files).map(({ name, sizeBytes }) => ({
+    name: name.endsWith(PART_SUFFIX) ? name.slice(0, -PART_SUFFIX.length) : name,
+    sizeBytes,
+  }));
+
 // "Show Name - S02E05 - Title.mkv": the shortest leading run before " - SxxEyy".
 const LOOSE_EPISODE = /^(.+?) - [Ss](\d{2})[Ee]\d{2}/s;
 

@@ -4,8 +4,9 @@ import { scanDir } from "../../lib/api";
 import { fmtSize } from "../../lib/format";
 import type { ScanResult } from "../../lib/types";
 import { useAppStore } from "../../stores/app-store";
-import { movieEntries, tvEntries } from "./group-files";
+import { movieEntries, partialEntries, tvEntries } from "./group-files";
 import { MovieListing } from "./movie-listing";
+import { PartialCopies } from "./partial-copies";
 import { TvListing } from "./tv-listing";
 
 type OnDiskPanelProps = { path: string; mode: "movie" | "tv" };
@@ -13,9 +14,21 @@ type OnDiskPanelProps = { path: string; mode: "movie" | "tv" };
 function Listing({ result, mode }: { result: ScanResult; mode: OnDiskPanelProps["mode"] }) {
   const movies = useMemo(() => (mode === "movie" ? movieEntries(result.files) : []), [result, mode]);
   const series = useMemo(() => (mode === "tv" ? tvEntries(result.files) : []), [result, mode]);
-  if ((mode === "movie" ? movies.length : series.length) === 0)
-    return <div className="py-2 text-xs text-ink-6">No video files found</div>;
-  return mode === "movie" ? <MovieListing entries={movies} /> : <TvListing entries={series} />;
+  const partial = useMemo(() => partialEntries(result.partialFiles ?? []), [result]);
+  const listing =
+    (mode === "movie" ? movies.length : series.length) === 0 ? (
+      <div className="py-2 text-xs text-ink-6">No video files found</div>
+    ) : mode === "movie" ? (
+      <MovieListing entries={movies} />
+    ) : (
+      <TvListing entries={series} />
+    );
+  return (
+    <>
+      {listing}
+      <PartialCopies entries={partial} />
+    </>
+  );
 }
 
 /** What the tab's destination folder already holds, scanned each time the panel opens and after every run. */

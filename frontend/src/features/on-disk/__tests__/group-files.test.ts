@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ScanFile } from "../../../lib/types";
-import { movieEntries, placeEpisode, tvEntries } from "../group-files";
+import { movieEntries, partialEntries, placeEpisode, tvEntries } from "../group-files";
 
 const file = (relativePath: string, sizeBytes = 1): ScanFile => ({
   name: relativePath.split(/[\\/]/).at(-1)!,
@@ -57,6 +57,13 @@ describe("On Disk grouping", () => {
       { name: "alpha.mkv", sizeBytes: 2 },
       { name: "Same.mkv", sizeBytes: 1 },
       { name: "Same.mkv", sizeBytes: 3 },
+    ]);
+  });
+
+  it("names partial copies as their files will be named, by name", () => {
+    expect(partialEntries([file("Show/Season 1/b.mkv.part", 7), file("Alien/Alien.MKV.part", 4)])).toEqual([
+      { name: "Alien.MKV", sizeBytes: 4 },
+      { name: "b.mkv", sizeBytes: 7 },
     ]);
   });
 });
