@@ -547,7 +547,8 @@ TEST_F(FullDrive, KeepsNoPartialCopies) {
     EXPECT_EQ(ends(events),
               (std::map<std::string, std::string>{
                   {"movie-1", "[Errno 28] " + std::make_error_code(std::errc::no_space_on_device).message() +
-                                  ": '/drive/Movies/Big/big.mkv'; the partial copy was removed"},
+                                  ": '" + utf8(fs::path("/drive/Movies") / "Big/big.mkv") +
+                                  "'; the partial copy was removed"},
                   {"movie-2", "done"}}));
     EXPECT_EQ(files.names_in("/drive/Movies/Big"), std::vector<std::string>{});
     EXPECT_EQ(files.names_in("/drive/Movies/Small"), std::vector<std::string>{"small.mkv"});
@@ -590,7 +591,8 @@ TEST_F(MemoryQueue, AFailedFolderFlushFailsItsItems) {
     files.write_file("/nas/" + id + ".mkv", "episode " + id);
     items.push_back(memory_item(id, "/nas/" + id + ".mkv", "/drive/TV", folder + "/" + id + ".mkv"));
   }
-  const std::string failed = "[Errno 5] " + std::make_error_code(std::errc::io_error).message() + ": '/drive/TV/A'";
+  const std::string failed = "[Errno 5] " + std::make_error_code(std::errc::io_error).message() + ": '" +
+                             utf8((fs::path("/drive/TV") / "A/ep-0.mkv").parent_path()) + "'";
   EXPECT_EQ(ends(run(std::move(items))),
             (std::map<std::string, std::string>{{"ep-0", failed}, {"ep-1", "done"}, {"ep-2", failed}}));
 }

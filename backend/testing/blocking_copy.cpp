@@ -7,8 +7,6 @@ namespace trovella::testing {
 BlockingCopier::BlockingCopier(services::CopyTuning tuning, platform::FileSystem& files)
     : tuning_(std::move(tuning)), files_(files) {}
 
-BlockingCopier::~BlockingCopier() { read_back_threads_.join(); }
-
 Reports BlockingCopier::copy(const std::filesystem::path& src, const std::filesystem::path& dest,
                              const BlockingCopyOptions& options) {
   Reports reports;

@@ -34,7 +34,6 @@ class BlockingCopier {
                           platform::FileSystem& files = platform::system_file_system());
   BlockingCopier(const BlockingCopier&) = delete;
   BlockingCopier& operator=(const BlockingCopier&) = delete;
-  ~BlockingCopier();
 
   // Copies `src` (of its present size) to `dest`, whose folders it makes
   // first; the reports made. Throws what services::copy_file_blocking
