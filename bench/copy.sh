@@ -38,7 +38,7 @@ SMALL_FILES=500
 # Goals: ours / cp; verified / unverified.
 BIG_GOAL=1.05
 SMALL_GOAL=1.2
-VERIFY_GOAL=2.1
+VERIFY_GOAL=2.0
 SCAN_GOAL=1.3
 RSS_GOAL_MB=100
 
