@@ -502,7 +502,7 @@ TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
 class MemoryQueue : public ::testing::Test {
  protected:
   explicit MemoryQueue(services::CopyTuning tuning = {})
-      : backend(main::backend_routes(false), {}, std::move(tuning), files) {}
+      : backend(main::backend_routes(false), {}, std::move(tuning), {}, files) {}
 
   std::vector<json::object> run(json::array items) {
     return events_of(testing::post(backend.port(), "/api/queue/start", queue_body(std::move(items))).body());

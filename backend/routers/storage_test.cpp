@@ -138,7 +138,7 @@ TEST(StorageScan, ListsPartialCopiesApart) {
   const std::string alien = std::string("Alien (1979)") + kSep + "Alien.MKV.part";
   EXPECT_EQ(scan.at("partialFiles"),
             (json::array{{{"name", "Alien.MKV.part"}, {"path", utf8(root) + kSep + alien},
-                          {"relativePath", alien}, {"sizeBytes", 4}}}));
+                          {"relativePath", alien}, {"sizeBytes", 4}, {"subtitleCount", 0}}}));
   EXPECT_EQ(scan.at("partialBytes"), 4);
 }
 
