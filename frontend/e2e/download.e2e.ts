@@ -260,21 +260,20 @@ describe("the space check", () => {
 
       await mainButton(page).click();
       await dialog.getByRole("button", { name: "Download anyway" }).click();
-      await expectText(queuedMovie(page, movie.title), /^.+ErrorNo space left on the drive.*\[Errno \d+\]/, 30_000);
-      // The failed copy leaves no file under its name, only its partial copy
-      // for a later run to go on from: the next check asks only for the rest.
-      const files = await readdir(small, { recursive: true });
-      expect(files.filter((name) => name.endsWith(".mkv"))).toEqual([]);
-      const parts = files.filter((name) => name.endsWith(".mkv.part"));
-      expect(parts).toHaveLength(1);
-      const kept = (await stat(path.join(small, parts[0]))).size;
-      expect(kept).toBeGreaterThan(0);
-      const { bavail: bavailAfter } = await statfs(small);
-      await mainButton(page).click();
       await expectText(
-        dialog,
-        `${fmtSize(movie.fileSizeBytes - kept)} needed but only ${fmtSize(bavailAfter * bsize)} usable.`,
+        queuedMovie(page, movie.title),
+        /^.+ErrorNo space left on the drive; the partial copy was removed.*\[Errno \d+\]/,
+        30_000,
       );
+      // The failed copy leaves nothing on the drive, neither under its name nor
+      // as a partial copy: the next check asks for all of it, with all the
+      // space usable again.
+      const files = await readdir(small, { recursive: true });
+      expect(files.filter((name) => name.includes(".mkv"))).toEqual([]);
+      const { bavail: bavailAfter } = await statfs(small);
+      expect(bavailAfter).toBe(bavail);
+      await mainButton(page).click();
+      await expectText(dialog, `${fmtSize(movie.fileSizeBytes)} needed but only ${fmtSize(usable)} usable.`);
       await dialog.getByRole("button", { name: "Cancel" }).click();
     } finally {
       unmount();
