@@ -60,18 +60,34 @@ bool last_piece_matches(platform::File& source, PartFile& target, std::int64_t l
 // One copy from where it begins to the file in place.
 class Copy {
  public:
+  // A plain `source` (its status as `opened`) is held to its size and
+  // identity throughout.
   Copy(const CopyTask& task, const ProgressReport& report, const StopRequested& stop_requested,
-       const CopyEnvironment& environment, platform::File& source, bool sized, PartFile& target)
+       const CopyEnvironment& environment, platform::File& source, const platform::FileStatus& opened,
+       PartFile& target)
       : task_(task),
+        report_(report),
         stop_requested_(stop_requested),
         environment_(environment),
         tuning_(environment.tuning),
         source_(source),
-        sized_(sized),
+        opened_(opened),
+        sized_(opened.regular),
         target_(target),
         reporter_(report, tuning_.progress_interval) {}
 
   void run() {
+    copy();
+    if (sized_ && SourceIdentity::of(source_.status()) != SourceIdentity::of(opened_)) {
+      target_.discard();
+      throw std::runtime_error("source changed while it was copied: it was modified during the copy");
+    }
+    put_in_place();
+  }
+
+ private:
+  // Copies every byte of the source into the partial file.
+  void copy() {
     const std::int64_t total = task_.total;
     const std::int64_t resumed = take_over();
     if (resumed > 0) reporter_.always({CopyPhase::copying, resumed, total});
@@ -109,9 +125,10 @@ class Copy {
     }
   }
 
-  void finish(const ProgressReport& report) {
+  // Flushes the copy, verifies it when asked, and renames it into place.
+  void put_in_place() {
     const std::int64_t total = task_.total;
-    report({CopyPhase::flushing, total, total});
+    report_({CopyPhase::flushing, total, total});
     target_.flush();
     if (verification_) {
       bool first = true;
@@ -126,10 +143,9 @@ class Copy {
       verification_.reset();
     }
     target_.put_in_place();
-    report({task_.verify ? CopyPhase::verifying : CopyPhase::copying, total, total});
+    report_({task_.verify ? CopyPhase::verifying : CopyPhase::copying, total, total});
   }
 
- private:
   // Where the copy goes on from: the checkpoint of the partial copy taken
   // over, once the bytes below it still match the source's; otherwise, or
   // when any of that fails, 0, the copy started over from nothing. (The
@@ -198,10 +214,12 @@ class Copy {
   }
 
   const CopyTask& task_;
+  const ProgressReport& report_;
   const StopRequested& stop_requested_;
   const CopyEnvironment& environment_;
   const CopyTuning& tuning_;
   platform::File& source_;
+  const platform::FileStatus& opened_;
   const bool sized_;
   PartFile& target_;
   Reporter reporter_;
@@ -217,20 +235,13 @@ void copy_file_blocking(const CopyTask& task, const ProgressReport& report,
                         const StopRequested& stop_requested, const CopyEnvironment& environment) {
   std::unique_ptr<platform::File> source = environment.files.open_source(platform::path_from_utf8(task.src));
   const platform::FileStatus opened = source->status();
-  // Only a plain file is held to its size and identity, and only one of the
-  // size announced is recorded with its partial copy, to be taken over later.
-  const bool sized = opened.regular;
+  // Only a plain file of the size announced is recorded with its partial
+  // copy, to be taken over later.
   std::optional<SourceIdentity> identity;
-  if (sized && opened.size == task.total) identity = SourceIdentity::of(opened);
+  if (opened.regular && opened.size == task.total) identity = SourceIdentity::of(opened);
   PartFile target(environment, platform::path_from_utf8(task.dest), identity);
   try {
-    Copy copy(task, report, stop_requested, environment, *source, sized, target);
-    copy.run();
-    if (sized && SourceIdentity::of(source->status()) != SourceIdentity::of(opened)) {
-      target.discard();
-      throw std::runtime_error("source changed while it was copied: it was modified during the copy");
-    }
-    copy.finish(report);
+    Copy(task, report, stop_requested, environment, *source, opened, target).run();
   } catch (const fs::filesystem_error& error) {
     if (!platform::is_out_of_room(error.code())) {
       target.keep();
