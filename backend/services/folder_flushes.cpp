@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <exception>
 #include <set>
 #include <vector>
 
@@ -30,10 +29,12 @@ struct FolderFlushes::Folder {
   bool folder_due = false;    // the last round's folder flush is still to begin
   bool folder_flushing = false;
   // Folder flushes that failed: the renames they were to cover, and why.
+  // Each file it fails is told with a failure of its own: one exception
+  // thrown on several threads would be shared by them.
   struct Failure {
     std::uint64_t first_rename = 0;
     std::uint64_t last_rename = 0;
-    std::exception_ptr error;
+    std::error_code error;
   };
   std::vector<Failure> failures;
   Clock::time_point pending_since;  // when the next round first had something to carry
@@ -161,11 +162,11 @@ void FolderFlushes::ComingFile::flush_folder() {
     const std::uint64_t first = state.covered + 1;
     const std::uint64_t covers = state.claimed;
     lock.unlock();
-    std::exception_ptr error;
+    std::error_code error;
     try {
       flushes_.files_.flush_folder(folder_);
-    } catch (...) {
-      error = std::current_exception();
+    } catch (const std::filesystem::filesystem_error& failure) {
+      error = failure.code();
     }
     lock.lock();
     if (error) state.failures.push_back({first, covers, error});
@@ -175,7 +176,8 @@ void FolderFlushes::ComingFile::flush_folder() {
     return true;
   });
   for (const Folder::Failure& failure : state.failures)
-    if (rename_ >= failure.first_rename && rename_ <= failure.last_rename) std::rethrow_exception(failure.error);
+    if (rename_ >= failure.first_rename && rename_ <= failure.last_rename)
+      throw std::filesystem::filesystem_error("cannot flush", folder_, failure.error);
 }
 
 }  // namespace trovella::services
