@@ -158,9 +158,16 @@ TEST(CopyOverMemory, APartialCopyInDoubtIsStartedOver) {
       const std::int64_t kept = drive.files.status(part_of(kDest))->size;
       c.change(drive.files);
 
+      drive.files.reset_counts();
       Reports reports = copier.copy(kSource, kDest);
       ASSERT_FALSE(reports.empty());
       EXPECT_EQ(reports.front().done, c.resumed ? kept : small_steps().chunk_size);
+      if (c.resumed) {
+        EXPECT_LE(drive.files.counts().bytes_read,
+                  static_cast<std::int64_t>(content.size() + part_record_text({}).size()) - kept +
+                      2 * small_steps().resume_check)
+            << "a take-over reads its record, the last piece below its checkpoint of both, and the rest of the source";
+      }
       EXPECT_TRUE(drive.files.read_file(kDest) == drive.files.read_file(kSource));
       EXPECT_EQ(drive.files.names_in(kFolder), std::vector<std::string>{"Film.mkv"});
     }

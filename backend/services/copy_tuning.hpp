@@ -37,6 +37,10 @@ struct CopyTuning {
   // each reaches the device: asked of the device as a whole, and read once
   // the next one has been asked for, so that the device is never idle.
   std::int64_t read_back_window = 32 * kMiB;
+  // How often a verified copy waiting for the rest of its read-back looks
+  // whether it is to stop: an abandoned copy lets go of its destination
+  // within that.
+  std::chrono::steady_clock::duration read_back_stop_look = std::chrono::milliseconds(50);
   // A checkpoint (the length known to be on the device, which a later copy
   // may go on from) costs a flush: taken once at least this many bytes and
   // this much time have passed since the last, so that a large copy cut

@@ -9,14 +9,6 @@
 
 namespace trovella::services {
 
-namespace {
-
-// How often the copy thread looks at whether to stop while it waits for the
-// read-back.
-constexpr std::chrono::milliseconds kStopLook{50};
-
-}  // namespace
-
 CopyVerification::CopyVerification(PartFile& target, const CopyEnvironment& environment)
     : target_(target), tuning_(environment.tuning) {
   target_.watch([this](std::int64_t length, bool all) {
@@ -104,7 +96,7 @@ void CopyVerification::finish(std::int64_t total, const std::function<void(std::
   finishing_ = true;
   changed_.notify_all();
   for (;;) {
-    const bool ended = changed_.wait_for(lock, kStopLook, [this] { return ended_; });
+    const bool ended = changed_.wait_for(lock, tuning_.read_back_stop_look, [this] { return ended_; });
     lock.unlock();
     if (!ended) stop_if_requested();
     if (read_back_ != told) progress(told = read_back_);
