@@ -31,7 +31,8 @@ struct CopyTuning {
   std::int64_t write_behind = 16 * kMiB;
   // Least bytes whose write-back is started at once: large requests keep
   // the device's costs per request low, and a small file goes in one at its
-  // flush (1 MiB: 5,100 write requests for 500 files of 4 MiB; 8 MiB: 1,500).
+  // flush (500 files of 4 MiB: 1,500 write requests, against 5,100 with
+  // 1 MiB).
   std::int64_t push_piece = 8 * kMiB;
   // A verified copy is read back while it is written, window by window as
   // each reaches the device: asked of the device as a whole, and read once
@@ -54,8 +55,9 @@ struct CopyTuning {
   std::int64_t resume_check = 1 * kMiB;
   // Copies on their threads at once at most (and as many threads reading
   // verified copies back): enough for a queue run to keep small files
-  // written while those before them wait for a shared flush (32 threads:
-  // no faster, and nearly twice the peak memory of four runs, 25.5 MB).
+  // written while those before them wait for a shared flush (peak memory of
+  // four runs at once: 25.5 MB; 32 threads were no faster and nearly
+  // doubled it).
   std::size_t copy_threads = 16;
 
   // --- A queue run ---
