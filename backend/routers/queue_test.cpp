@@ -438,8 +438,9 @@ TEST(QueueCheck, CountsOnlyWhatRemainsOfAStoppedCopy) {
 }
 
 // An item whose path below its folder leaves it (absolute, naming a drive or
-// a root, or with a ".." among its components) fails with an error of its
-// own and touches nothing, there or anywhere; the check calls it not there.
+// a root, or with a ".." among its components) or names no file in it (its
+// ".part" would lie beside the folder) fails with an error of its own and
+// touches nothing, there or anywhere; the check calls it not there.
 // "\\" separates components on Windows only, and a drive is Windows' too.
 TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
   TestBackend backend;
@@ -450,6 +451,7 @@ TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
   struct Case {
     std::string relative_path;
     bool leaves;
+    bool names_no_file = false;
   };
   const std::string absolute = utf8(dir / "outside.mkv");
   const Case cases[] = {
@@ -462,6 +464,10 @@ TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
       {"..\\outside.mkv", testing::kWindows},
       {"Show\\..\\..\\outside.mkv", testing::kWindows},
       {"C:outside.mkv", testing::kWindows},
+      {"", true, true},
+      {".", true, true},
+      {"Show/", true, true},
+      {"Show/.", true, true},
   };
   json::array items;
   for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -484,7 +490,9 @@ TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
     const Case& c = cases[i];
     const std::string id = fmt::format("ep-{}", i);
     SCOPED_TRACE(c.relative_path);
-    EXPECT_EQ(ends[id], c.leaves ? "Path leaves the destination folder: " + c.relative_path : "done");
+    EXPECT_EQ(ends[id], c.names_no_file ? "Path names no file in the destination folder: '" + c.relative_path + "'"
+                        : c.leaves      ? "Path leaves the destination folder: " + c.relative_path
+                                        : "done");
     EXPECT_EQ(check.at("item_exists").at(id), false);
   }
   EXPECT_EQ(flat_events.at(1).at("message"), "Path leaves the destination folder: ..");
@@ -493,7 +501,7 @@ TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
             7 * std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.leaves; }));
   std::set<std::string> outside;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
-    if (!utf8(entry.path()).starts_with(utf8(out)) && entry.is_regular_file()) outside.insert(utf8(entry.path()));
+    if (!utf8(entry.path()).starts_with(utf8(out / "")) && entry.is_regular_file()) outside.insert(utf8(entry.path()));
   EXPECT_EQ(outside, (std::set<std::string>{utf8(dir / "src" / "e.mkv")}));
 }
 

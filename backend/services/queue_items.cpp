@@ -98,6 +98,10 @@ std::string path_fault(const CopyItem& item, bool preserve_structure) {
   }
   std::string_view tail = destination_tail(item, preserve_structure);
   if (leaves_folder(tail)) return fmt::format("Path leaves the destination folder: {}", tail);
+  // An empty name, ".", or one ending in a separator names the folder itself,
+  // whose ".part" would lie beside it, outside.
+  if (std::filesystem::path name = platform::path_from_utf8(tail).filename(); name.empty() || name == ".")
+    return fmt::format("Path names no file in the destination folder: '{}'", tail);
   return {};
 }
 

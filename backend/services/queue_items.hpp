@@ -88,8 +88,9 @@ std::string destination_path(const CopyItem& item, bool preserve_structure);
 // holds a NUL byte, where the system would cut it short (the ".part" and the
 // final name could then be one file), or a path below `dest_dir` that leaves
 // it (absolute, naming a drive or a root, or with a ".." among its
-// components, by the host's rules of separators). Empty when there is
-// nothing against it.
+// components, by the host's rules of separators) or names no file in it
+// (empty, ".", ending in a separator). Empty when there is nothing against
+// it.
 std::string path_fault(const CopyItem& item, bool preserve_structure);
 
 // What the check answers for `request`, from file sizes alone. An item with a
