@@ -6,14 +6,16 @@ import { wordsOf, type FailureWords } from "./failure-words";
 // (the system's text is in the user's language on Windows, so the number
 // decides). The queue shows words, with that text beneath them.
 
-type Kind = "no-space" | "removed" | "read-only" | "no-permission" | "in-use";
+type Kind = "no-space" | "too-large" | "removed" | "read-only" | "no-permission" | "in-use";
 
 // errno values of Linux, and Windows' system error codes.
-const POSIX_KINDS: Record<number, Kind> = { 28: "no-space", 122: "no-space", 5: "removed", 19: "removed", 6: "removed", 30: "read-only", 13: "no-permission", 1: "no-permission", 26: "in-use" };
-const WINDOWS_KINDS: Record<number, Kind> = { 112: "no-space", 39: "no-space", 21: "removed", 15: "removed", 55: "removed", 1117: "removed", 1167: "removed", 483: "removed", 19: "read-only", 5: "no-permission", 32: "in-use", 33: "in-use" };
+const POSIX_KINDS: Record<number, Kind> = { 28: "no-space", 122: "no-space", 27: "too-large", 5: "removed", 19: "removed", 6: "removed", 30: "read-only", 13: "no-permission", 1: "no-permission", 26: "in-use" };
+const WINDOWS_KINDS: Record<number, Kind> = { 112: "no-space", 39: "no-space", 223: "too-large", 21: "removed", 15: "removed", 55: "removed", 1117: "removed", 1167: "removed", 483: "removed", 19: "read-only", 5: "no-permission", 32: "in-use", 33: "in-use" };
 
 const OS_FAILURE = /\[Errno (\d+)\][^']*(?:'(.*)')?/s;
 const PARTIAL_COPY_REMOVED = /partial copy\b.*\bremoved/i;
+// A verified copy whose read-back differs from what was read from its source.
+const VERIFICATION_FAILED = "verification failed";
 
 /** A path of Windows: a drive letter or a share. */
 const isWindowsPath = (path: string) => /^[A-Za-z]:[\\/]|^\\\\/.test(path);
@@ -21,11 +23,13 @@ const isWindowsPath = (path: string) => /^[A-Za-z]:[\\/]|^\\\\/.test(path);
 const folderOf = (path: string) => path.replace(/[\\/][^\\/]*$/, "") || path;
 
 function kindWords(kind: Kind, path: string, message: string): string {
+  const removed = PARTIAL_COPY_REMOVED.test(message) ? "; the partial copy was removed" : "";
   switch (kind) {
     case "no-space":
-      return PARTIAL_COPY_REMOVED.test(message)
-        ? "No space left on the drive; the partial copy was removed"
-        : "No space left on the drive";
+      return `No space left on the drive${removed}`;
+    case "too-large":
+      // FAT32, the file system of many portable drives, holds no file of 4 GiB or more.
+      return `The file is too large for the drive's file system (FAT32 holds files under 4 GB)${removed}`;
     case "removed":
       return "The drive was removed";
     case "read-only":
@@ -42,6 +46,7 @@ export function copyFailureWords(
   message: string,
   windows = globalThis.navigator?.userAgent.includes("Windows") ?? false,
 ): FailureWords {
+  if (message === VERIFICATION_FAILED) return wordsOf("The copy read back differs from its source", message);
   const failure = OS_FAILURE.exec(message);
   if (!failure) return { words: message };
   const code = Number(failure[1]);

@@ -8,8 +8,13 @@ describe("copy failures in words", () => {
     ["[Errno 28] No space left on device: '/media/usb/Movies/Heat (1995)/Heat.mkv'", false, "No space left on the drive"],
     // The system's text in another language: the number decides.
     ["[Errno 112] Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.: 'E:\\Filme\\Heat.mkv'", false, "No space left on the drive"],
-    ["[Errno 28] No space left on device: '/media/usb/a.mkv' (its partial copy was removed)", false,
+    ["[Errno 28] No space left on device: '/media/usb/a.mkv'; the partial copy was removed", false,
      "No space left on the drive; the partial copy was removed"],
+    ["[Errno 27] File too large: '/media/usb/a.mkv'; the partial copy was removed", false,
+     "The file is too large for the drive's file system (FAT32 holds files under 4 GB); the partial copy was removed"],
+    ["[Errno 223] The file size exceeds the limit allowed and cannot be saved.: 'E:\\a.mkv'", false,
+     "The file is too large for the drive's file system (FAT32 holds files under 4 GB)"],
+    ["verification failed", false, "The copy read back differs from its source"],
     ["[Errno 5] Input/output error: '/media/usb/Movies/a.mkv'", false, "The drive was removed"],
     ["[Errno 21] The device is not ready.: 'E:\\Movies\\a.mkv'", false, "The drive was removed"],
     ["[Errno 13] Permission denied: '/media/usb/Movies/Heat (1995)/Heat.mkv'", false,
@@ -25,8 +30,8 @@ describe("copy failures in words", () => {
   it.each([
     "Source file not found: /data/media/movies/Heat.mkv",
     "Path leaves the destination folder: ../outside.mkv",
+    "Path names no file in the destination folder: ''",
     "[Errno 36] File name too long: '/media/usb/x.mkv'",
-    "The copy read back differs from its source",
   ])("keeps texts that are words already: %s", (message) => {
     expect(copyFailureWords(message, false)).toEqual({ words: message });
   });
