@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace trovella::platform {
 
@@ -116,6 +117,9 @@ class FileSystem {
   virtual void flush_folder(const std::filesystem::path& folder) = 0;
   // Creates `folder` and its missing parents; one that exists is fine.
   virtual void create_folders(const std::filesystem::path& folder) = 0;
+  // The names of what `folder` holds but folders (links followed); nothing
+  // when it cannot be listed.
+  virtual std::vector<std::string> file_names(const std::filesystem::path& folder) = 0;
 };
 
 // The system's own file system.

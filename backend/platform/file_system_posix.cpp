@@ -1,5 +1,6 @@
 #include "platform/file_system.hpp"
 
+#include "platform/folder_listing.hpp"
 #include "platform/posix_fd.hpp"
 
 #include <fcntl.h>
@@ -225,6 +226,10 @@ class PosixFileSystem final : public FileSystem {
 
   void create_folders(const std::filesystem::path& folder) override {
     std::filesystem::create_directories(folder);
+  }
+
+  std::vector<std::string> file_names(const std::filesystem::path& folder) override {
+    return FolderListing(folder.empty() ? "." : folder).files();
   }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/file_system.hpp"
 
+#include "platform/folder_listing.hpp"
 #include "platform/windows_handle.hpp"
 
 #include <algorithm>
@@ -274,6 +275,10 @@ class WindowsFileSystem final : public FileSystem {
 
   void create_folders(const std::filesystem::path& folder) override {
     std::filesystem::create_directories(folder);
+  }
+
+  std::vector<std::string> file_names(const std::filesystem::path& folder) override {
+    return FolderListing(folder.empty() ? "." : folder).files();
   }
 };
 

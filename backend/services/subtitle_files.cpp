@@ -1,7 +1,6 @@
 #include "services/subtitle_files.hpp"
 
 #include "log/log.hpp"
-#include "platform/folder_listing.hpp"
 #include "platform/utf8_paths.hpp"
 #include "records/text_case.hpp"
 #include "services/video_files.hpp"
@@ -10,7 +9,6 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
-#include <system_error>
 
 namespace trovella::services {
 
@@ -98,25 +96,22 @@ SubtitleSearch subtitle_search(const CopyItem& item, const QueueStartRequest& re
   return {source_path(item, request), std::move(listed), std::move(movie_folder)};
 }
 
-std::vector<SubtitleFile> find_subtitle_files(const SubtitleSearch& search) {
+std::vector<SubtitleFile> find_subtitle_files(platform::FileSystem& files, const SubtitleSearch& search) {
   fs::path video = platform::path_from_utf8(search.video);
   fs::path folder = video.parent_path();
   std::vector<SubtitleFile> found;
   std::set<std::string> relative_keys;
-  auto add = [&](const fs::path& source, std::string relative, std::int64_t size) {
+  // A file that is gone, or is no plain file, is left out.
+  auto add = [&](const fs::path& source, std::string relative) {
+    std::optional<platform::FileStatus> status = files.status(source);
+    if (!status || !status->regular) return;
     if (relative_keys.insert(name_key(relative)).second)
-      found.push_back({platform::utf8_from_path(source), std::move(relative), size});
+      found.push_back({platform::utf8_from_path(source), std::move(relative), status->size});
   };
 
   std::string stem = name_key(without_extension(platform::utf8_from_path(video.filename()))) + ".";
-  platform::FolderListing listing(folder.empty() ? fs::path(".") : folder);
-  for (const std::string& name : listing.files()) {
-    if (!is_subtitle_file(name) || !name_key(name).starts_with(stem)) continue;
-    try {
-      add(folder / platform::path_from_utf8(name), name, listing.file_size(name));
-    } catch (const fs::filesystem_error&) {
-      // Gone since the listing.
-    }
+  for (const std::string& name : files.file_names(folder)) {
+    if (is_subtitle_file(name) && name_key(name).starts_with(stem)) add(folder / platform::path_from_utf8(name), name);
   }
 
   fs::path movie_folder = search.movie_folder.empty() ? folder : platform::path_from_utf8(search.movie_folder);
@@ -134,13 +129,9 @@ std::vector<SubtitleFile> find_subtitle_files(const SubtitleSearch& search) {
     }
     fs::path source = movie_folder;
     for (const std::string& part : *parts) source /= platform::path_from_utf8(part);
-    std::error_code error;
-    if (!fs::is_regular_file(source, error)) continue;
-    std::uintmax_t size = fs::file_size(source, error);
-    if (error) continue;
     auto first = begins_with(*parts, video_below) ? parts->begin() + static_cast<std::ptrdiff_t>(video_below.size())
                                                   : parts->end() - 1;
-    add(source, joined(first, parts->end()), static_cast<std::int64_t>(size));
+    add(source, joined(first, parts->end()));
   }
   std::sort(found.begin(), found.end(),
             [](const SubtitleFile& a, const SubtitleFile& b) { return a.relative_path < b.relative_path; });

@@ -64,15 +64,16 @@ struct SubtitleFile {
 SubtitleSearch subtitle_search(const CopyItem& item, const QueueStartRequest& request,
                                std::vector<std::string> listed);
 
-// The video's subtitle files, each once (the first of two with the same
-// relative path), ordered by relative path. A listed file that is missing is
-// left out, as is one whose path would leave the movie's folder (absolute,
-// with a drive, or with a ".." component; "/" and "\" both separate, as the
-// server may run on Windows), with a WARNING on the log "queue". A listed
-// file outside the video's folder lands beside the video under its own name.
-// Blocking (lists the video's folder, sizes what is listed): run it on the
+// The video's subtitle files in `files`, each once (the first of two with
+// the same relative path), ordered by relative path. A listed file that is
+// missing (or no plain file) is left out, as is one whose path would leave
+// the movie's folder (absolute, with a drive, or with a ".." component; "/"
+// and "\" both separate, as the server may run on Windows), with a WARNING
+// on the log "queue". A listed file outside the video's folder lands beside
+// the video under its own name.
+// Blocking (lists the video's folder, sizes what it finds): run it on the
 // worker pool, once per item.
-std::vector<SubtitleFile> find_subtitle_files(const SubtitleSearch& search);
+std::vector<SubtitleFile> find_subtitle_files(platform::FileSystem& files, const SubtitleSearch& search);
 
 // Where the subtitle at `relative_path` is written, given where its video is.
 std::string subtitle_destination(std::string_view video_destination, std::string_view relative_path);

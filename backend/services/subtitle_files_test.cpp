@@ -19,6 +19,10 @@ using testing::write_file;
 
 const std::string kVideo = "Heat (1995) Bluray-1080p";
 
+std::vector<SubtitleFile> find_on_disk(const SubtitleSearch& search) {
+  return find_subtitle_files(platform::system_file_system(), search);
+}
+
 std::vector<std::string> relative_paths(const std::vector<SubtitleFile>& files) {
   std::vector<std::string> paths;
   for (const SubtitleFile& file : files) paths.push_back(file.relative_path);
@@ -55,7 +59,7 @@ TEST(SubtitleFiles, BesideTheVideoUnderItsName) {
   fs::create_directories(movie / (kVideo + ".es.srt"));  // a folder, not a file
   write_file(movie / "Subs" / (kVideo + ".it.srt"), "below: only Radarr tells");
 
-  std::vector<SubtitleFile> found = find_subtitle_files({utf8(movie / (kVideo + ".mkv"))});
+  std::vector<SubtitleFile> found = find_on_disk({utf8(movie / (kVideo + ".mkv"))});
   std::vector<std::string> expected;
   for (const Case& c : cases)
     if (c.found) expected.push_back(c.name);
@@ -74,7 +78,7 @@ TEST(SubtitleFiles, LetterCaseBeyondAscii) {
   write_file(dir / "CAFÉ.de.srt", "É against é");
   std::vector<std::string> expected = {"café.en.srt"};
   if (testing::kWindows) expected.insert(expected.begin(), "CAFÉ.de.srt");
-  EXPECT_EQ(relative_paths(find_subtitle_files({utf8(dir / "Café.mkv")})), expected);
+  EXPECT_EQ(relative_paths(find_on_disk({utf8(dir / "Café.mkv")})), expected);
 }
 
 TEST(SubtitleFiles, ListedByRadarrBelowTheMovieFolder) {
@@ -108,15 +112,18 @@ TEST(SubtitleFiles, ListedByRadarrBelowTheMovieFolder) {
   std::vector<std::string> listed;
   for (const Case& c : cases) listed.push_back(c.listed);
   testing::LogCapture log;
-  std::vector<SubtitleFile> found = find_subtitle_files({utf8(movie / (kVideo + ".mkv")), listed, utf8(movie)});
+  std::vector<SubtitleFile> found = find_on_disk({utf8(movie / (kVideo + ".mkv")), listed, utf8(movie)});
 
   std::vector<std::string> expected = {kVideo + ".en.srt"};
   for (const Case& c : cases)
     if (!c.relative.empty()) expected.push_back(c.relative);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(relative_paths(found), expected);
-  for (const SubtitleFile& file : found)
-    if (file.relative_path == "Subs/Forced.srt") EXPECT_EQ(file.path, utf8(movie / "Subs" / "Forced.srt"));
+  for (const SubtitleFile& file : found) {
+    if (file.relative_path == "Subs/Forced.srt") {
+      EXPECT_EQ(file.path, utf8(movie / "Subs" / "Forced.srt"));
+    }
+  }
 
   auto warnings = log.lines();
   std::erase_if(warnings, [](const std::string& line) { return line.find("[WARNING] queue:") == std::string::npos; });
@@ -135,7 +142,7 @@ TEST(SubtitleFiles, AVideoBelowTheMovieFolder) {
   write_file(movie / "CD1" / "Film.en.srt", "beside");
   write_file(movie / "CD1" / "Subs" / "Deep.srt", "below the video");
   write_file(movie / "Subs" / "English.srt", "beside the movie's folder");
-  std::vector<SubtitleFile> found = find_subtitle_files(
+  std::vector<SubtitleFile> found = find_on_disk(
       {utf8(movie / "CD1" / "Film.mkv"), {"CD1/Film.en.srt", "CD1/Subs/Deep.srt", "Subs/English.srt"}, utf8(movie)});
   EXPECT_EQ(relative_paths(found), (std::vector<std::string>{"English.srt", "Film.en.srt", "Subs/Deep.srt"}));
   EXPECT_EQ(found[0].path, utf8(movie / "Subs" / "English.srt"));

@@ -381,9 +381,13 @@ bool MemoryFileSystem::exists(const fs::path& path) const {
 
 std::vector<std::string> MemoryFileSystem::names_in(const fs::path& folder) const {
   std::lock_guard lock(mutex_);
+  return names_below(key(folder));
+}
+
+std::vector<std::string> MemoryFileSystem::names_below(const std::string& folder) const {
   std::vector<std::string> names;
   for (const auto& [path, node] : names_)
-    if (parent_of(path) == key(folder)) names.push_back(fs::path(path).filename().generic_string());
+    if (parent_of(path) == folder) names.push_back(fs::path(path).filename().generic_string());
   return names;
 }
 
@@ -492,6 +496,17 @@ void MemoryFileSystem::create_folders(const fs::path& folder) {
     if (names_.contains(part.generic_string())) fail_with(std::errc::not_a_directory, folder);
     folders_.insert(part.generic_string());
   }
+}
+
+std::vector<std::string> MemoryFileSystem::file_names(const fs::path& folder) {
+  Lock lock(mutex_);
+  const std::string at = key(folder);
+  try {
+    check(Call::file_names, at, folder, lock);
+  } catch (const fs::filesystem_error&) {
+    return {};
+  }
+  return names_below(at);
 }
 
 }  // namespace trovella::testing

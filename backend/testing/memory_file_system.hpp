@@ -40,6 +40,7 @@ class MemoryFileSystem final : public platform::FileSystem {
     rename,
     flush_folder,
     create_folders,
+    file_names,
     read,  // of a file's bytes, from the system or from the device
     write,
     resize,
@@ -119,6 +120,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void flush_folder(const std::filesystem::path& folder) override;
   void create_folders(const std::filesystem::path& folder) override;
+  std::vector<std::string> file_names(const std::filesystem::path& folder) override;
 
  private:
   struct Node;
@@ -132,6 +134,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::unique_ptr<platform::File> open(const std::filesystem::path& path, const std::filesystem::path& named,
                                        bool create);
   platform::FileStatus status_of(const Node& node) const;
+  // The names of the files directly in `folder` (a key), sorted.
+  std::vector<std::string> names_below(const std::string& folder) const;
   // Bytes that a node may still grow by.
   std::int64_t room_for(const Node& node) const;
   // Waits for a flush of the device that begins after the call.
