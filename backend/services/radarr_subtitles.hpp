@@ -9,8 +9,11 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +25,9 @@ namespace trovella::services {
 // id.
 std::optional<std::int64_t> radarr_movie_id(std::string_view item_id);
 
-// Not thread-safe: used from the event loop that runs `executor`, one call at
-// a time.
+// Not thread-safe: used from the event loop that runs `executor`. Calls may
+// overlap (a run looks up several items at once); Radarr is asked one at a
+// time, in the order of the calls.
 class RadarrSubtitles {
  public:
   // Asks the Radarr at host:port (with the other Radarr calls' time-outs);
@@ -37,15 +41,23 @@ class RadarrSubtitles {
   // the log "queue". A failure to reach Radarr or a refusal (any status but
   // success) gives none too, with one WARNING, and Radarr is not asked again:
   // such trouble is the server's, not the movie's, and a server that does
-  // not answer would otherwise cost a time-out per movie.
+  // not answer would otherwise cost a time-out per movie. A call cancelled
+  // (its item stopped) gives none, without a word.
   boost::asio::awaitable<std::vector<std::string>> subtitle_paths(std::int64_t movie_id);
 
-  // Closes the connection; called once, after the last call.
+  // Radarr is not asked any more, after a failure to reach it or a refusal.
+  bool given_up() const { return given_up_; }
+
+  // Closes the connection; called once, after the last call has returned.
   boost::asio::awaitable<void> close();
 
  private:
+  boost::asio::any_io_executor executor_;
   std::optional<RadarrClient> radarr_;
   bool given_up_ = false;
+  // The calls under way, in their order: the first one asks, each of the
+  // others waits on its timer until it is first.
+  std::deque<std::shared_ptr<boost::asio::steady_timer>> turns_;
 };
 
 }  // namespace trovella::services

@@ -4,6 +4,11 @@
 #include "testing/run_coroutine.hpp"
 #include "testing/test_backend.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 namespace trovella::services {
 namespace {
 
+namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using sample::Fault;
 
@@ -89,6 +95,37 @@ TEST_F(RadarrSubtitlesTest, ARadarrInTroubleIsAskedOnce) {
     EXPECT_EQ(servers.radarr().count("/api/v3/extrafile"), 1u);
     EXPECT_EQ(warnings().size(), warned + 1);
   }
+}
+
+// A run looks up several items at once: Radarr is asked in turn, one call at
+// a time on its one connection. A call stopped while it waits for its turn
+// gives nothing, without a word, and lets the others go on.
+TEST_F(RadarrSubtitlesTest, OverlappingCallsAskInTurn) {
+  servers.radarr().set_fault("/api/v3/extrafile", Fault{.delay = 50ms});
+  auto got = testing::run_coroutine(
+      [&](asio::any_io_executor executor) -> asio::awaitable<std::vector<std::vector<std::string>>> {
+        RadarrSubtitles radarr(executor, "127.0.0.1", servers.radarr().port(), "sample-api-key", "",
+                               http::ClientTimeouts::all(2s));
+        std::vector<std::optional<std::vector<std::string>>> results(3);
+        asio::cancellation_signal stop;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+          auto done = [&results, i](std::exception_ptr, std::vector<std::string> paths) { results[i] = std::move(paths); };
+          if (i == 1) asio::co_spawn(executor, radarr.subtitle_paths(ids[1]), asio::bind_cancellation_slot(stop.slot(), done));
+          else asio::co_spawn(executor, radarr.subtitle_paths(ids[0]), done);
+        }
+        asio::steady_timer timer(executor, 10ms);
+        co_await timer.async_wait(asio::use_awaitable);
+        stop.emit(asio::cancellation_type::terminal);
+        while (std::any_of(results.begin(), results.end(), [](const auto& result) { return !result; })) {
+          timer.expires_after(5ms);
+          co_await timer.async_wait(asio::use_awaitable);
+        }
+        co_await radarr.close();
+        co_return std::vector<std::vector<std::string>>{*results[0], *results[1], *results[2]};
+      });
+  EXPECT_EQ(got, (std::vector<std::vector<std::string>>{lists[0], {}, lists[0]}));
+  EXPECT_EQ(servers.radarr().count("/api/v3/extrafile"), 2u);
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(RadarrSubtitlesTest, NoRadarrToAsk) {
