@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -183,24 +184,47 @@ TEST_F(BackendUnderWine, QueueCheckAndRunWithProgress) {
   }
   auto check = post("/api/queue/check", request);
   ASSERT_EQ(check.result_int(), 200) << check.body();
-  EXPECT_EQ(json::parse(check.body()).at("needed_bytes"), total) << check.body();
+  json::value checked = json::parse(check.body());
+  // The sample movies have subtitle files, some in a folder of their own.
+  const json::object& subtitles = checked.at("item_subtitles").as_object();
+  std::int64_t subtitle_bytes = 0;
+  for (const auto& figures : subtitles) subtitle_bytes += figures.value().at("bytes").as_int64();
+  EXPECT_GT(subtitle_bytes, 0) << check.body();
+  EXPECT_EQ(checked.at("needed_bytes"), total + subtitle_bytes) << check.body();
 
   auto run = post("/api/queue/start", request);
   ASSERT_EQ(run.result_int(), 200);
   std::vector<std::string> types;
+  std::map<std::string, std::vector<std::string>> subtitles_copied;  // item id -> paths
   for (std::size_t at = 0; (at = run.body().find("data: ", at)) != std::string::npos; at += 6) {
     json::value event = json::parse(run.body().substr(at + 6, run.body().find("\n\n", at) - at - 6));
     std::string type(event.at("type").as_string());
     if (type == "error") ADD_FAILURE() << event;
-    if (type != "progress" || types.empty() || types.back() != "progress") types.push_back(type);
+    if (type == "subtitle") {
+      EXPECT_EQ(event.at("outcome"), "done") << event;
+      subtitles_copied[std::string(event.at("id").as_string())].emplace_back(event.at("path").as_string());
+    }
+    if ((type != "progress" && type != "subtitle") || types.empty() || types.back() != type) types.push_back(type);
   }
-  EXPECT_EQ(types, (std::vector<std::string>{"start", "progress", "done", "start", "progress", "done",
-                                             "start", "progress", "done", "complete"}));
+  std::vector<std::string> expected_types;
+  for (const json::value& item : items) {
+    expected_types.insert(expected_types.end(), {"start", "progress"});
+    if (subtitles.contains(item.at("id").as_string())) expected_types.push_back("subtitle");
+    expected_types.push_back("done");
+  }
+  expected_types.push_back("complete");
+  EXPECT_EQ(types, expected_types);
+  // Radarr lists one in a folder below the movie's, which is made at the destination.
+  EXPECT_TRUE(std::ranges::any_of(subtitles_copied, [](const auto& item) {
+    return std::ranges::any_of(item.second, [](const std::string& path) { return path.starts_with("Subs"); });
+  }));
   for (const json::value& item : items) {
     fs::path copied = drive() / platform::path_from_utf8("Filme Schön") /
                       platform::path_from_utf8(item.at("relative_path").as_string());
     EXPECT_TRUE(fs::exists(copied)) << copied;
     EXPECT_FALSE(fs::exists(services::PartFile::part_path(copied)));
+    for (const std::string& path : subtitles_copied[std::string(item.at("id").as_string())])
+      EXPECT_TRUE(fs::is_regular_file(copied.parent_path() / platform::path_from_utf8(path))) << path;
   }
   json::value again = json::parse(post("/api/queue/check", request).body());
   EXPECT_EQ(again.at("skipped_count"), 3) << again;

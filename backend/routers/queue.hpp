@@ -11,9 +11,11 @@
 
 namespace trovella::routers {
 
-// POST /api/queue/check: bytes needed and skipped, and which files are
-// already at their destination. Reads file sizes only, on the worker pool.
-http::Response check_queue(http::RequestContext& context);
+// POST /api/queue/check: bytes needed and skipped, which files are already
+// at their destination, and the subtitle files that go with each video.
+// Reads file sizes only, on the worker pool; asks Radarr for the subtitle
+// files it lists for movies.
+boost::asio::awaitable<http::Response> check_queue(http::RequestContext& context);
 
 // POST /api/queue/start: runs the queue and streams its events as
 // "data: {json}\n\n", one chunk each.

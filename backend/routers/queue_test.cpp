@@ -7,6 +7,7 @@
 #include "testing/fifo.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/memory_file_system.hpp"
+#include "testing/sample_backend.hpp"
 #include "testing/system.hpp"
 #include "testing/test_backend.hpp"
 
@@ -115,7 +116,7 @@ TEST(QueueCheck, CountsFromFileSizes) {
   const std::string exists =
       R"("item_exists":{"ep-1":true,"ep-2":false,"ep-3":true,"ep-4":false,"movie-12":false,"Movie-12":false,"ep-5":false},)";
   auto needed = [](int same) {
-    return fmt::format(R"("item_needed_bytes":{{"ep-1":{},"ep-2":10,"ep-3":0,"ep-4":0,"movie-12":4,"Movie-12":0,"ep-5":4}}}})",
+    return fmt::format(R"("item_needed_bytes":{{"ep-1":{},"ep-2":10,"ep-3":0,"ep-4":0,"movie-12":4,"Movie-12":0,"ep-5":4}},"item_subtitles":{{}}}})",
                        same);
   };
 
@@ -130,7 +131,7 @@ TEST(QueueCheck, CountsFromFileSizes) {
 
   response = testing::post(backend.port(), "/api/queue/check", queue_body({}));
   EXPECT_EQ(response.body(),
-            R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"item_needed_bytes":{}})");
+            R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"item_needed_bytes":{},"item_subtitles":{}})");
   EXPECT_EQ(fs::file_size(dir / "out" / "other.mkv"), 5u) << "the check touches no file";
 }
 
@@ -244,9 +245,10 @@ TEST(QueueStart, FailingItemDoesNotStopTheRun) {
 }
 
 // Each item's copy begins while the one before it is flushed, yet the events
-// come item by item: all of one item's, its end included, before the next
-// item's "start", and its log lines between the previous item's end and its
-// own. Failures and skips in between change nothing.
+// come item by item: all of one item's, its subtitle files' and its end
+// included, before the next item's "start", and its log lines between the
+// previous item's end and its own. Failures and skips in between change
+// nothing.
 TEST(QueueStart, OverlappedItemsReportInOrder) {
   TestBackend backend;
   LogCapture log;
@@ -259,13 +261,17 @@ TEST(QueueStart, OverlappedItemsReportInOrder) {
     std::string name = fmt::format("e{}.mkv", i);
     fs::path folder = dir / "out" / fmt::format("S{}", i % 3);
     std::string end = i % 7 == 3 ? "error" : i % 7 == 5 ? "skipped" : "done";
+    const bool subtitled = end == "done" && i % 4 == 1;
     if (end != "error") write_file(dir / "src" / name, std::string(100'000 + i, 'x'));
     if (end == "skipped") write_file(folder / name, std::string(100'000 + i, 'y'));
+    if (subtitled) write_file(dir / "src" / fmt::format("e{}.en.srt", i), "subtitles");
     items.push_back(item(id, name, dir / "src" / name, folder, name));
     expected_events.push_back("start " + id);
     if (end == "done") expected_events.push_back("progress " + id);
+    if (subtitled) expected_events.push_back("subtitle " + id);
     expected_events.push_back(end + " " + id);
     expected_log.push_back("[" + name + "] src_raw");
+    if (subtitled) expected_log.push_back("[" + name + "] subtitle");
     expected_log.push_back("[" + name + "] " + (end == "done" ? "DONE" : end == "error" ? "ERROR" : "SKIPPED"));
   }
   expected_events.push_back("complete");
@@ -315,7 +321,7 @@ TEST(QueueRoutes, NulInAPathFailsOnlyThatItem) {
   auto check = testing::post(backend.port(), "/api/queue/check", queue_body(items));
   EXPECT_EQ(check.body(), R"({"needed_bytes":8,"skipped_bytes":0,"skipped_count":0,)"
                           R"("item_exists":{"ep-1":false,"ep-2":false,"ep-3":false,"ep-4":false},)"
-                          R"("item_needed_bytes":{"ep-1":0,"ep-2":0,"ep-3":0,"ep-4":8}})");
+                          R"("item_needed_bytes":{"ep-1":0,"ep-2":0,"ep-3":0,"ep-4":8},"item_subtitles":{}})");
 
   auto events = events_of(testing::post(backend.port(), "/api/queue/start", queue_body(items)).body());
   EXPECT_EQ(outline(events), (std::vector<std::string>{"start", "error", "start", "error", "start",
@@ -434,7 +440,7 @@ TEST(QueueCheck, CountsOnlyWhatRemainsOfAStoppedCopy) {
   auto response = testing::post(backend.port(), "/api/queue/check",
                                 queue_body({item("ep-1", "A", dir / "a.mkv", dir / "out", "a.mkv")}));
   EXPECT_EQ(response.body(), R"({"needed_bytes":70000,"skipped_bytes":0,"skipped_count":0,"item_exists":{"ep-1":false},)"
-                             R"("item_needed_bytes":{"ep-1":70000}})");
+                             R"("item_needed_bytes":{"ep-1":70000},"item_subtitles":{}})");
 }
 
 // An item whose path below its folder leaves it (absolute, naming a drive or
@@ -505,6 +511,141 @@ TEST(QueueRoutes, PathsThatLeaveTheDestinationFailOnlyTheirItem) {
   EXPECT_EQ(outside, (std::set<std::string>{utf8(dir / "src" / "e.mkv")}));
 }
 
+// The files below `folder`, by their paths relative to it with "/".
+std::vector<std::string> files_below(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) found.push_back(utf8(entry.path().lexically_relative(folder).generic_u8string()));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The first movie with a file of the sample library and the first season of
+// its series 1 run over the sample servers, as the web UI sends them: with
+// copy_subtitles, each video's subtitle files beside it and, for the movie,
+// those Radarr lists (one in a Subs folder) arrive with it, and nothing else
+// (not a listed file gone from disk, another name's, metadata). Without it,
+// only the videos. A Radarr that cannot be reached costs only its own files,
+// in the check as in the run.
+class SampleQueue : public ::testing::Test {
+ protected:
+  SampleQueue() {
+    const sample::SampleLibrary& library = sample.servers.library();
+    library.write_files(dir / "media");
+    movie = *std::find_if(library.movies.begin(), library.movies.end(), [](const auto& m) { return m.has_file; });
+    const sample::SampleSeries& series = library.series.at(0);
+    EXPECT_EQ(series.id, 1);
+    std::string series_folder = series.folder.substr(series.folder.rfind('/') + 1);
+    json::object movie_item = item(fmt::format("movie-{}", movie.id), movie.title, movie.file_path(), dir / "out" / "Movies",
+                                   movie.folder.substr(movie.folder.rfind('/') + 1) + "/" + movie.file_name);
+    movie_item["movie_folder"] = movie.folder;
+    items.push_back(std::move(movie_item));
+    for (const sample::SampleEpisode& episode : series.episodes) {
+      if (episode.season != 1 || !episode.has_file) continue;
+      episodes.push_back(episode);
+      items.push_back(item(fmt::format("ep-{}", episode.id), episode.file_name, series.folder + "/" + episode.file_name,
+                           dir / "out" / "TV", series_folder + "/" + episode.file_name));
+    }
+    options = {{"radarr_remote_prefix", library.options.movies_root},
+               {"radarr_local_prefix", utf8(dir / "media" / "movies")},
+               {"sonarr_remote_prefix", library.options.tv_root},
+               {"sonarr_local_prefix", utf8(dir / "media" / "tv")}};
+  }
+
+  // What the destination should hold: the videos and, `with_subtitles`, their
+  // subtitle files (`radarr` telling whether Radarr's list was had).
+  std::vector<std::string> expected_files(bool with_subtitles, bool radarr = true) const {
+    std::string movie_folder = movie.folder.substr(movie.folder.rfind('/') + 1) + "/";
+    std::string stem = movie_folder + movie.file_name.substr(0, movie.file_name.rfind('.'));
+    std::vector<std::string> expected = {"Movies/" + movie_folder + movie.file_name};
+    if (with_subtitles) {
+      for (std::string tail : {".de.forced.srt", ".de.srt", ".en.idx", ".en.srt", ".en.sub"})
+        expected.push_back("Movies/" + stem + tail);
+      if (radarr) expected.push_back("Movies/" + movie_folder + "Subs/English.srt");
+    }
+    std::string series = sample.servers.library().series.at(0).folder;
+    series = "TV/" + series.substr(series.rfind('/') + 1) + "/";
+    for (const sample::SampleEpisode& episode : episodes) {
+      expected.push_back(series + episode.file_name);
+      std::string episode_stem = series + episode.file_name.substr(0, episode.file_name.rfind('.'));
+      if (with_subtitles) expected.push_back(episode_stem + ".en.srt");
+      if (with_subtitles && episode.number == 1) expected.push_back(episode_stem + ".de.forced.srt");
+    }
+    std::sort(expected.begin(), expected.end());
+    return expected;
+  }
+
+  json::object check() {
+    return json::parse(testing::post(sample.backend.port(), "/api/queue/check", queue_body(items, options)).body())
+        .as_object();
+  }
+  // Each item's end, and its subtitle events' outcomes.
+  std::map<std::string, std::string> run() {
+    std::map<std::string, std::string> told;
+    for (const auto& event : events_of(testing::post(sample.backend.port(), "/api/queue/start", queue_body(items, options)).body())) {
+      if (!event.contains("id")) continue;
+      std::string& line = told[std::string(event.at("id").as_string())];
+      if (event.at("type") == "subtitle") line += std::string(event.at("outcome").as_string()) + " ";
+      else if (event.at("type") != "start" && event.at("type") != "progress") line += std::string(event.at("type").as_string());
+    }
+    return told;
+  }
+  std::size_t radarr_asks() { return sample.servers.radarr().count("/api/v3/extrafile"); }
+
+  testing::SampleBackend sample;
+  TempDir dir;
+  sample::SampleMovie movie;
+  std::vector<sample::SampleEpisode> episodes;
+  json::array items;
+  json::object options;
+};
+
+TEST_F(SampleQueue, SubtitlesTravelWithTheirVideos) {
+  json::object checked = check();
+  EXPECT_EQ(checked.at("item_subtitles").at(items[0].at("id").as_string()).at("count"), 6);
+  for (std::size_t i = 0; i < episodes.size(); ++i)
+    EXPECT_EQ(checked.at("item_subtitles").at(items[i + 1].at("id").as_string()).at("count"), episodes[i].number == 1 ? 2 : 1);
+  std::int64_t subtitle_bytes = 0, video_bytes = movie.file_size;
+  for (const auto& [id, figures] : checked.at("item_subtitles").as_object()) subtitle_bytes += figures.at("bytes").as_int64();
+  for (const auto& episode : episodes) video_bytes += episode.file_size;
+  EXPECT_EQ(checked.at("needed_bytes"), video_bytes + subtitle_bytes);
+  EXPECT_EQ(radarr_asks(), 1u);
+  check();
+  EXPECT_EQ(radarr_asks(), 1u) << "the checks that follow take Radarr's list of a moment ago";
+
+  std::map<std::string, std::string> told = run();
+  EXPECT_EQ(radarr_asks(), 2u) << "a run asks afresh";
+  EXPECT_EQ(told.at(std::string(items[0].at("id").as_string())), "done done done done done done done");
+  EXPECT_EQ(files_below(dir / "out"), expected_files(true));
+  // Everything is there now: the videos are skipped, and their subtitle files.
+  told = run();
+  EXPECT_EQ(told.at(std::string(items[0].at("id").as_string())), "skipped skipped skipped skipped skipped skipped skipped");
+  EXPECT_EQ(check().at("needed_bytes"), 0);
+
+  fs::remove_all(dir / "out");
+  std::size_t asked = radarr_asks();
+  options["copy_subtitles"] = false;
+  EXPECT_EQ(check().at("item_subtitles"), json::object{});
+  for (const auto& [id, end] : run()) EXPECT_EQ(end, "done") << id;
+  EXPECT_EQ(files_below(dir / "out"), expected_files(false));
+  EXPECT_EQ(radarr_asks(), asked) << "switched off, Radarr is not asked";
+}
+
+TEST_F(SampleQueue, ARadarrThatCannotBeReachedCostsOnlyItsFiles) {
+  testing::LogCapture log;
+  config::AppConfig settings = sample.sample_settings();
+  settings.radarr.port = testing::free_port();
+  sample.save_settings(settings);
+  EXPECT_EQ(check().at("item_subtitles").at(items[0].at("id").as_string()).at("count"), 5);
+  for (const auto& [id, end] : run()) EXPECT_TRUE(end.ends_with("done")) << id << ": " << end;
+  EXPECT_EQ(files_below(dir / "out"), expected_files(true, false));
+  std::vector<std::string> lines = log.lines();
+  std::size_t warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("[WARNING] queue: Subtitles listed by Radarr are left out") != std::string::npos;
+  });
+  EXPECT_EQ(warnings, 2u) << "once for the check, once for the run";
+}
+
 // A backend whose copies work on a file system in memory: a drive of a
 // test's own, "/drive", and a server share, "/nas".
 class MemoryQueue : public ::testing::Test {
@@ -512,8 +653,14 @@ class MemoryQueue : public ::testing::Test {
   explicit MemoryQueue(services::CopyTuning tuning = {})
       : backend(main::backend_routes(false), {}, std::move(tuning), {}, files) {}
 
-  std::vector<json::object> run(json::array items) {
-    return events_of(testing::post(backend.port(), "/api/queue/start", queue_body(std::move(items))).body());
+  std::vector<json::object> run(json::array items, json::object options = {}) {
+    return events_of(
+        testing::post(backend.port(), "/api/queue/start", queue_body(std::move(items), std::move(options))).body());
+  }
+  json::object check(json::array items, json::object options = {}) {
+    return json::parse(
+               testing::post(backend.port(), "/api/queue/check", queue_body(std::move(items), std::move(options))).body())
+        .as_object();
   }
   static json::object memory_item(std::string id, std::string src, std::string dest_dir, std::string relative_path) {
     return {{"id", id}, {"label", id}, {"src_path", src}, {"dest_dir", dest_dir}, {"relative_path", relative_path}};
@@ -603,6 +750,98 @@ TEST_F(MemoryQueue, AFailedFolderFlushFailsItsItems) {
                              utf8((fs::path("/drive/TV") / "A/ep-0.mkv").parent_path()) + "'";
   EXPECT_EQ(ends(run(std::move(items))),
             (std::map<std::string, std::string>{{"ep-0", failed}, {"ep-1", "done"}, {"ep-2", failed}}));
+}
+
+// With copy_subtitles, the subtitle files beside a video go with it once the
+// video is there, each by its own skip rule: one missing at the destination
+// is copied even when its video is skipped. One that fails ends the item in
+// an error that names it, the video staying; without the switch, only the
+// video goes. The check counts what the run writes.
+TEST_F(MemoryQueue, SubtitlesGoWithTheirVideo) {
+  const std::string src = "/nas/Show/Season 1/";
+  const std::string de = "e1.de.forced.srt", en = "e1.en.srt", video = "e1.mkv";
+  files.write_file(src + video, std::string(1000, 'v'));
+  files.write_file(src + en, std::string(100, 'e'));
+  files.write_file(src + de, std::string(40, 'd'));
+  files.write_file(src + "e2.en.srt", "another episode's");
+  files.write_file(src + "e1.nfo", "no subtitle");
+  struct Case {
+    std::string name;
+    std::vector<std::string> there;  // at the destination before, of the source's size
+    json::object options;
+    std::vector<std::string> failing;  // sources that cannot be opened
+    std::string end;                   // "done", "skipped" or the start of the error's message
+    std::vector<std::string> subtitles;  // the subtitle events, "{path} {outcome}"
+    std::vector<std::string> after;      // at the destination after
+    std::int64_t needed = 0, skipped = 0;
+  };
+  const std::vector<std::string> all = {de, en, video};
+  const Case cases[] = {
+      {"nothing there", {}, {}, {}, "done", {de + " done", en + " done"}, all, 1140, 0},
+      {"the video there, a subtitle missing", {video, de}, {}, {}, "done", {de + " skipped", en + " done"}, all, 100, 1040},
+      {"everything there", all, {}, {}, "skipped", {de + " skipped", en + " skipped"}, all, 0, 1140},
+      {"everything there, skip off", all, {{"skip_existing", false}}, {}, "done", {de + " done", en + " done"}, all, 1140, 0},
+      {"switched off", {}, {{"copy_subtitles", false}}, {}, "done", {}, {video}, 1000, 0},
+      {"a subtitle fails", {}, {}, {en}, "Subtitle e1.en.srt: [Errno 5] ", {de + " done", en + " error"}, {de, video}, 1140, 0},
+      {"both fail", {}, {}, {en, de}, "Subtitle e1.de.forced.srt: [Errno 5] ", {de + " error", en + " error"}, {video}, 1140, 0},
+      {"the video fails", {}, {}, {video}, "[Errno 5] ", {}, {}, 1140, 0},
+      {"flat", {}, {{"preserve_structure", false}}, {}, "done", {de + " done", en + " done"}, all, 1140, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string dest_dir = fmt::format("/drive/{}", i);
+    const std::string dest = dest_dir + (c.options.contains("preserve_structure") ? "/" : "/Show/Season 1/");
+    for (const std::string& name : c.there) files.write_file(dest + name, *files.read_file(src + name));
+    for (const std::string& name : c.failing)
+      files.fail({.call = testing::MemoryFileSystem::Call::open, .below = src + name, .times = -1});
+    json::array items{memory_item("ep-1", src + video, dest_dir, "Show/Season 1/" + video)};
+
+    json::object checked = check(items, c.options);
+    EXPECT_EQ(checked.at("needed_bytes"), c.needed);
+    EXPECT_EQ(checked.at("skipped_bytes"), c.skipped);
+    EXPECT_EQ(checked.at("item_needed_bytes"), (json::object{{"ep-1", c.needed}}));
+    const json::object figures = c.options.contains("copy_subtitles")
+                                     ? json::object{}
+                                     : json::object{{"ep-1", {{"count", 2}, {"bytes", 140}}}};
+    EXPECT_EQ(checked.at("item_subtitles"), figures);
+
+    LogCapture log;
+    auto events = run(items, c.options);
+    files.clear_faults();
+    std::vector<std::string> subtitles;
+    for (const auto& event : events) {
+      if (event.at("type") != "subtitle") continue;
+      EXPECT_EQ(event.at("bytes"), event.at("path").as_string() == en ? 100 : 40);
+      EXPECT_EQ(event.contains("message"), event.at("outcome") == "error");
+      subtitles.push_back(fmt::format("{} {}", std::string_view(event.at("path").as_string()),
+                                      std::string_view(event.at("outcome").as_string())));
+    }
+    EXPECT_EQ(subtitles, c.subtitles);
+    std::string end = ends(events).at("ep-1");
+    EXPECT_TRUE(end.starts_with(c.end)) << end;
+    EXPECT_EQ(end.ends_with("; and 1 more"), c.name == "both fail") << end;
+    EXPECT_EQ(files.names_in(dest), c.after);
+    if (!c.after.empty()) {
+      EXPECT_EQ(files.read_file(dest + video), std::string(1000, 'v'));
+    }
+
+    // A line per subtitle file, in the order of the events.
+    std::vector<std::string> lines;
+    for (const std::string& line : queue_lines(log))
+      if (line.find("] [ep-1] subtitle '") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.subtitles.size());
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      std::string path = c.subtitles[n].substr(0, c.subtitles[n].find(' '));
+      std::string outcome = c.subtitles[n].substr(path.size() + 1);
+      std::string head = outcome == "error" ? "[ERROR]" : "[INFO]";
+      std::string source = utf8(fs::path(src + video).parent_path() / path);
+      EXPECT_TRUE(lines[n].starts_with(head + " [ep-1] subtitle '" + source + "' -> '")) << lines[n];
+      std::string tail = outcome == "done" ? path + "' DONE" : outcome == "skipped" ? path + "' SKIPPED (file exists at dest)" : "";
+      if (!tail.empty()) EXPECT_TRUE(lines[n].ends_with(tail)) << lines[n];
+      else EXPECT_NE(lines[n].find(path + "' ERROR: [Errno 5] "), std::string::npos) << lines[n];
+    }
+  }
 }
 
 }  // namespace

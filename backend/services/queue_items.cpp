@@ -2,7 +2,6 @@
 
 #include "platform/utf8_paths.hpp"
 #include "records/text_case.hpp"
-#include "services/part_file.hpp"
 
 #include <fmt/format.h>
 
@@ -43,14 +42,13 @@ std::string_view destination_tail(const CopyItem& item, bool preserve_structure)
   return preserve_structure ? std::string_view(item.relative_path) : server_file_name(item.src_path);
 }
 
-// Whether `tail`, joined to a folder, names a place outside it.
+}  // namespace
+
 bool leaves_folder(std::string_view tail) {
   std::filesystem::path path = platform::path_from_utf8(tail);
   if (path.has_root_name() || path.has_root_directory()) return true;
   return std::any_of(path.begin(), path.end(), [](const std::filesystem::path& part) { return part == ".."; });
 }
-
-}  // namespace
 
 std::optional<platform::FileStatus> status_at(platform::FileSystem& files, const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
@@ -103,42 +101,6 @@ std::string path_fault(const CopyItem& item, bool preserve_structure) {
   if (std::filesystem::path name = platform::path_from_utf8(tail).filename(); name.empty() || name == ".")
     return fmt::format("Path names no file in the destination folder: '{}'", tail);
   return {};
-}
-
-QueueCheckResponse check_queue_items(const QueueStartRequest& request, platform::FileSystem& files) {
-  QueueCheckResponse response;
-  for (const CopyItem& item : request.items) {
-    if (!path_fault(item, request.preserve_structure).empty()) {
-      response.item_exists[item.id] = false;
-      response.item_needed_bytes[item.id] = 0;
-      continue;
-    }
-    std::string dest = destination_path(item, request.preserve_structure);
-    std::optional<platform::FileStatus> source = status_at(files, source_path(item, request));
-
-    bool exists = false;
-    if (std::optional<platform::FileStatus> existing = status_at(files, dest))
-      exists = source ? existing->size == source->size : existing->size > 0;
-    response.item_exists[item.id] = exists;
-
-    std::int64_t bytes = source ? source->size : 0;
-    std::int64_t needed = 0;
-    if (exists && request.skip_existing) {
-      response.skipped_bytes += bytes;
-      response.skipped_count += 1;
-    } else {
-      // What an earlier copy left part-way, below its checkpoint, need not be
-      // copied again.
-      std::int64_t partial =
-          source ? PartFile::resumable_length(files, platform::path_from_utf8(dest), SourceIdentity::of(*source))
-                       .value_or(0)
-                 : 0;
-      needed = bytes - partial;
-      response.needed_bytes += needed;
-    }
-    response.item_needed_bytes[item.id] = needed;
-  }
-  return response;
 }
 
 }  // namespace trovella::services

@@ -6,10 +6,8 @@
 #include "platform/file_system.hpp"
 
 #include <boost/describe/class.hpp>
-#include <boost/json/object.hpp>
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,18 +51,6 @@ BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
                        radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix,
                        verify_copies, copy_subtitles))
 
-struct QueueCheckResponse {
-  std::int64_t needed_bytes = 0;
-  std::int64_t skipped_bytes = 0;
-  std::int64_t skipped_count = 0;
-  boost::json::object item_exists;  // item id -> bool, in the order ids first appear
-  // Item id -> the bytes a run would write for it (its share of
-  // needed_bytes; 0 for an item it would skip), for a UI that copies what fits.
-  boost::json::object item_needed_bytes;
-};
-BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
-                      (needed_bytes, skipped_bytes, skipped_count, item_exists, item_needed_bytes))
-
 // Rewrites a server path into a path this machine can open: when `src_path`
 // begins with the whole components of `remote_prefix` (either separator,
 // letter case ignored), that start becomes `local_prefix`; otherwise, or when
@@ -84,19 +70,17 @@ std::string source_path(const CopyItem& item, const QueueStartRequest& request);
 // last component of the server path when the structure is not kept.
 std::string destination_path(const CopyItem& item, bool preserve_structure);
 
+// Whether `tail`, joined to a folder, names a place outside it: it is
+// absolute, names a drive or a root, or has a ".." among its components, by
+// the host's rules of separators.
+bool leaves_folder(std::string_view tail);
+
 // Why `item` cannot be copied, found before anything is touched: a path that
 // holds a NUL byte, where the system would cut it short (the ".part" and the
 // final name could then be one file), or a path below `dest_dir` that leaves
-// it (absolute, naming a drive or a root, or with a ".." among its
-// components, by the host's rules of separators) or names no file in it
-// (empty, ".", ending in a separator). Empty when there is nothing against
-// it.
+// it, or names no file in it (empty, ".", ending in a separator). Empty
+// when there is nothing against it.
 std::string path_fault(const CopyItem& item, bool preserve_structure);
-
-// What the check answers for `request`, from file sizes alone. An item with a
-// path fault is not there and needs nothing; an item whose earlier copy
-// stopped part-way needs only what remains to be copied.
-QueueCheckResponse check_queue_items(const QueueStartRequest& request, platform::FileSystem& files);
 
 }  // namespace trovella::services
 

@@ -1,6 +1,8 @@
 #include "services/queue_run.hpp"
 
 #include "log/log.hpp"
+#include "services/radarr_subtitles.hpp"
+#include "services/subtitle_files.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -18,8 +20,15 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+// GCC 12 sees the coroutine frame of run_queue allocated by Asio's aligned
+// allocation and freed by its frame's operator delete, which are a pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace trovella::services {
 
@@ -28,10 +37,17 @@ using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
-// One file of an item: where it is read and where it is written.
-struct ItemFile {
-  std::string src;
-  std::string dest;
+// Something an item has to tell at its turn, and its log line, if it has one.
+struct Told {
+  QueueEvent event;
+  std::string log_line;
+  spdlog::level::level_enum level = spdlog::level::info;
+};
+
+// Where a run finds the subtitle files of its items.
+struct SubtitleLookup {
+  std::shared_ptr<RadarrSubtitles> radarr;
+  asio::any_io_executor pool;
 };
 
 // One item of a run, copied while the items ahead of it end: what it has to
@@ -42,10 +58,16 @@ struct ItemRun {
   std::string label;
   std::string log_line;  // logged when its turn comes
   std::string fault;     // why it cannot be copied at all, if it cannot
-  std::vector<ItemFile> files;
-  std::deque<QueueEvent> events;  // its "start", "progress" and "verify" events not yet sent
-  bool large = false;             // larger than `small_item`
-  // All its bytes are written (or there are none to write).
+  std::string src;
+  std::string dest;
+  // Where its subtitle files are looked for, when they go with it; Radarr's
+  // list is asked for `movie_id`.
+  std::optional<SubtitleSearch> subtitles;
+  std::optional<std::int64_t> movie_id;
+  std::deque<Told> told;  // its events not yet sent, from "start" on, its end aside
+  bool large = false;     // larger than `small_item`
+  // All its video's bytes are written (or there are none to write); its
+  // subtitle files, small, hold back no further item.
   bool written = false;
   std::optional<CopyResult> result;
   asio::cancellation_signal stop;
@@ -77,32 +99,103 @@ struct ItemsUnderWay {
   std::shared_ptr<asio::steady_timer> moved;
 };
 
-// Copies the files of one item in turn (unless its paths are at fault),
-// keeping what it has to tell in `run`. The first failure ends the item;
-// it is skipped when every file was.
+// The subtitle files of the item: those Radarr lists for a movie, asked on
+// the loop, and those found beside the video, on the pool. Trouble finding
+// them leaves them out, with a WARNING.
+asio::awaitable<std::vector<SubtitleFile>> find_subtitles(std::shared_ptr<ItemRun> run, SubtitleLookup lookup,
+                                                          platform::FileSystem& files) {
+  std::string failure;
+  try {
+    if (run->movie_id) run->subtitles->listed = co_await lookup.radarr->subtitle_paths(*run->movie_id);
+    // Not stopped with the item: Asio 1.81 lets a coroutine on the pool that
+    // is stopped after its work throw out of the pool's thread.
+    co_return co_await asio::co_spawn(
+        lookup.pool,
+        [&]() -> asio::awaitable<std::vector<SubtitleFile>> { co_return find_subtitle_files(files, *run->subtitles); },
+        asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if ((co_await asio::this_coro::cancellation_state).cancelled() == asio::cancellation_type::none)
+    log::get("queue")->warn("[{}] subtitle files left out: {}", run->label, failure);
+  co_return std::vector<SubtitleFile>{};
+}
+
+// Copies the subtitle files of an item whose video is there, each by its own
+// skip rule, each failure leaving the others to be tried; gives the item's
+// end: the first failure, or "skipped" when nothing was written.
+asio::awaitable<CopyResult> copy_subtitles(std::shared_ptr<ItemRun> run, std::shared_ptr<asio::steady_timer> moved,
+                                           CopyService& copies, CopyOptions options,
+                                           const std::vector<SubtitleFile>& subtitles, bool video_skipped) {
+  CopyResult end{.success = true, .skipped = video_skipped};
+  std::size_t failures = 0;
+  for (const SubtitleFile& subtitle : subtitles) {
+    if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) break;
+    std::string dest = subtitle_destination(run->dest, subtitle.relative_path);
+    CopyResult copied{.error = "Path leaves the destination folder: " + subtitle.relative_path};
+    // (Not in a conditional expression: GCC 12 mishandles temporaries there
+    // inside co_await expressions.)
+    if (!leaves_folder(subtitle.relative_path))
+      copied = co_await copies.copy_file_with_progress(subtitle.path, dest, {}, options);
+    std::string line = fmt::format("[{}] subtitle '{}' -> '{}' ", run->label, subtitle.path, dest);
+    if (!copied.success) {
+      if (failures++ == 0) end = {.error = fmt::format("Subtitle {}: {}", subtitle.relative_path, copied.error)};
+      run->told.push_back({SubtitleErrorEvent{.id = run->id, .path = subtitle.relative_path,
+                                              .bytes = subtitle.size_bytes, .message = copied.error},
+                           line + "ERROR: " + copied.error, spdlog::level::err});
+    } else {
+      end.skipped = end.skipped && copied.skipped;
+      run->told.push_back({SubtitleEvent{.id = run->id, .path = subtitle.relative_path,
+                                         .bytes = subtitle.size_bytes,
+                                         .outcome = copied.skipped ? "skipped" : "done"},
+                           line + (copied.skipped ? "SKIPPED (file exists at dest)" : "DONE")});
+    }
+    moved->cancel();
+  }
+  if (failures > 1) end.error += fmt::format("; and {} more", failures - 1);
+  co_return end;
+}
+
+// Copies the video of one item (unless its paths are at fault) while its
+// subtitle files are looked up, then those, keeping what it has to tell in
+// `run`. Stopped, it ends at once (what is awaited then throws), its end
+// never told.
 asio::awaitable<void> copy_item(std::shared_ptr<ItemRun> run, std::shared_ptr<asio::steady_timer> moved,
-                                CopyService& copies, CopyOptions options) {
-  CopyResult result{.success = true, .skipped = true};
-  if (!run->fault.empty()) result = {.success = false, .error = run->fault};
-  for (std::size_t i = 0; i < run->files.size() && result.success; ++i) {
-    const bool last = i + 1 == run->files.size();
-    auto on_progress = [run, moved, last](CopyProgress report) -> asio::awaitable<void> {
-      if (report.phase == CopyPhase::flushing) {
-        run->written = last;
+                                CopyService& copies, CopyOptions options, SubtitleLookup lookup) {
+  auto on_progress = [run, moved](CopyProgress report) -> asio::awaitable<void> {
+    if (report.phase == CopyPhase::flushing) {
+      run->written = true;
+    } else {
+      run->told.push_back({ProgressEvent{.type = report.phase == CopyPhase::verifying ? "verify" : "progress",
+                                         .id = run->id,
+                                         .percent = progress_percent(report.done, report.total)}});
+    }
+    moved->cancel();
+    co_return;
+  };
+  CopyResult end{.error = run->fault};
+  try {
+    if (run->fault.empty()) {
+      std::vector<SubtitleFile> subtitles;
+      // Made before they are awaited (GCC 12 mishandles temporaries inside
+      // co_await expressions).
+      auto copy = copies.copy_file_with_progress(run->src, run->dest, on_progress, options);
+      if (run->subtitles) {
+        auto find = find_subtitles(run, lookup, copies.files());
+        std::tie(end, subtitles) = co_await (std::move(copy) && std::move(find));
       } else {
-        run->events.push_back(ProgressEvent{.type = report.phase == CopyPhase::verifying ? "verify" : "progress",
-                                            .id = run->id,
-                                            .percent = progress_percent(report.done, report.total)});
+        end = co_await std::move(copy);
       }
+      run->written = true;
       moved->cancel();
-      co_return;
-    };
-    ItemFile& file = run->files[i];
-    CopyResult copied = co_await copies.copy_file_with_progress(file.src, file.dest, on_progress, options);
-    if (!copied.success || !copied.skipped) result = std::move(copied);
+      if (end.success && !subtitles.empty())
+        end = co_await copy_subtitles(run, moved, copies, options, subtitles, end.skipped);
+    }
+  } catch (const std::exception& e) {
+    end = {.error = e.what()};
   }
   run->written = true;
-  run->result = std::move(result);
+  run->result = std::move(end);
   moved->cancel();
 }
 
@@ -128,8 +221,8 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
       std::nearbyint(static_cast<double>(copied) / static_cast<double>(total) * 100.0));
 }
 
-asio::awaitable<void> run_queue(CopyService& copies, QueueStartRequest request, asio::any_io_executor pool,
-                                QueueEvents& events) {
+asio::awaitable<void> run_queue(CopyService& copies, QueueStartRequest request, const config::RadarrConfig& radarr,
+                                asio::any_io_executor pool, QueueEvents& events) {
   auto log = log::get("queue");
   log->info("Queue started: {} items", request.items.size());
   log->debug("Radarr mapping: '{}' -> '{}'", request.radarr_remote_prefix, request.radarr_local_prefix);
@@ -155,6 +248,12 @@ asio::awaitable<void> run_queue(CopyService& copies, QueueStartRequest request, 
   // An item begins once those ahead of it that are still being written are
   // few and small, so that the flushes of some overlap the copies of others.
   auto loop = co_await asio::this_coro::executor;
+  // Shared with the items, which may outlive a run that fails; closed once
+  // they have ended.
+  const SubtitleLookup lookup{
+      std::make_shared<RadarrSubtitles>(loop, request.copy_subtitles ? radarr.host : "", radarr.port,
+                                        radarr.api_key, radarr.base_url),
+      pool};
   ItemsUnderWay under_way(loop);
   const CopyOptions options{.skip_existing = request.skip_existing, .verify = request.verify_copies};
   std::size_t next = 0;
@@ -174,14 +273,18 @@ asio::awaitable<void> run_queue(CopyService& copies, QueueStartRequest request, 
     run->id = item.id;
     run->label = item.label;
     run->large = large[index];
-    std::string dest = destination_path(item, request.preserve_structure);
-    std::string src = source_path(item, request);
-    run->log_line = fmt::format("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, src, dest);
+    run->dest = destination_path(item, request.preserve_structure);
+    run->src = source_path(item, request);
+    run->log_line =
+        fmt::format("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, run->src, run->dest);
     run->fault = path_fault(item, request.preserve_structure);
-    if (run->fault.empty()) run->files.push_back({std::move(src), std::move(dest)});
-    run->events.push_back(StartEvent{.id = item.id, .label = item.label});
+    if (run->fault.empty() && request.copy_subtitles) {
+      run->subtitles = subtitle_search(item, request, {});
+      run->movie_id = radarr_movie_id(item.id);
+    }
+    run->told.push_back({StartEvent{.id = item.id, .label = item.label}});
     under_way.runs.push_back(run);
-    asio::co_spawn(loop, copy_item(run, under_way.moved, copies, options),
+    asio::co_spawn(loop, copy_item(run, under_way.moved, copies, options, lookup),
                    asio::bind_cancellation_slot(run->stop.slot(), asio::detached));
   };
 
@@ -191,10 +294,11 @@ asio::awaitable<void> run_queue(CopyService& copies, QueueStartRequest request, 
 
     ItemRun& first = *under_way.runs.front();
     if (!first.log_line.empty()) log->info("{}", std::exchange(first.log_line, {}));
-    if (!first.events.empty()) {
-      QueueEvent event = std::move(first.events.front());
-      first.events.pop_front();
-      if (!co_await events.send(event)) break;
+    if (!first.told.empty()) {
+      Told told = std::move(first.told.front());
+      first.told.pop_front();
+      if (!told.log_line.empty()) log->log(told.level, "{}", told.log_line);
+      if (!co_await events.send(told.event)) break;
     } else if (first.result) {
       // Made before the item's run goes, and before it is awaited (GCC 12
       // mishandles temporaries inside co_await expressions).
@@ -211,10 +315,11 @@ asio::awaitable<void> run_queue(CopyService& copies, QueueStartRequest request, 
   // thread stops there, keeping its partial file, unreported.
   if (events.gone()) {
     co_await under_way.stop_and_wait();
-    co_return;
+  } else {
+    QueueEvent complete = CompleteEvent{};
+    co_await events.send(complete);
   }
-  QueueEvent complete = CompleteEvent{};
-  co_await events.send(complete);
+  co_await lookup.radarr->close();
 }
 
 }  // namespace trovella::services

@@ -4,6 +4,7 @@
 
 #include "config/config_store.hpp"
 #include "services/copy_service.hpp"
+#include "services/queue_check.hpp"
 #include "services/radarr.hpp"
 #include "services/run_destinations.hpp"
 #include "services/sonarr.hpp"
@@ -46,6 +47,9 @@ struct AppState {
   SharedFetch<CachedMovies, config::RadarrConfig> movie_fetch;
   // The destination folders of the queue runs under way.
   services::RunDestinations run_destinations;
+  // What Radarr listed lately as movies' subtitle files, for the queue
+  // checks; touched only from the event loop.
+  services::RadarrSubtitleCache radarr_subtitles;
 };
 
 }  // namespace trovella::state

@@ -45,9 +45,12 @@ class TestBackend {
  private:
   TempDir dir_;
   config::ConfigStore config_store_;
+  // Outlives the loop: the routes' coroutines still suspended at the end
+  // (a run's, finishing its answer) go with the loop, and let go of what
+  // they hold of it then.
+  state::AppState app_;
   boost::asio::io_context loop_{1};
   services::CopyService copy_service_;  // destroyed before the loop it reports to
-  state::AppState app_;
   boost::asio::thread_pool pool_{4};
   http::Server server_;
   std::uint16_t port_ = 0;
