@@ -4,7 +4,9 @@ import { wordsOf, type FailureWords } from "./failure-words";
 // {path}", "Path leaves the destination folder: {relative path}", or an
 // operating-system failure "[Errno {n}] {the system's text}: '{path}'"
 // (the system's text is in the user's language on Windows, so the number
-// decides). The queue shows words, with that text beneath them.
+// decides). An item whose video is there but whose subtitle files failed
+// has had one "subtitle" event for each, with its path and such a text. The
+// queue shows words, with the backend's text beneath them.
 
 type Kind = "no-space" | "too-large" | "removed" | "read-only" | "no-permission" | "in-use";
 
@@ -54,4 +56,19 @@ export function copyFailureWords(
   const kinds = (path ? isWindowsPath(path) : windows) ? WINDOWS_KINDS : POSIX_KINDS;
   const kind = kinds[code];
   return kind ? wordsOf(kindWords(kind, path, message), message) : { words: message };
+}
+
+/**
+ * The words for an item whose subtitle files could not be copied, its video
+ * copied: which files, and why the first one failed; `message` is the
+ * backend's text for the item.
+ */
+export function subtitleFailureWords(
+  failed: readonly { path: string; message: string }[],
+  message: string,
+  windows?: boolean,
+): FailureWords {
+  const [first] = failed;
+  const which = failed.length > 1 ? `Subtitles ${first.path} and ${failed.length - 1} more` : `Subtitle ${first.path}`;
+  return wordsOf(`${which} not copied: ${copyFailureWords(first.message, windows).words}`, message);
 }

@@ -144,6 +144,9 @@ export type QueueEvent =
   | { type: "start"; id: string; label: string }
   | { type: "progress"; id: string; percent: number }
   | { type: "verify"; id: string; percent: number }
+  /** A subtitle file of the item, after its video; `path` is below the video's folder. */
+  | { type: "subtitle"; id: string; path: string; bytes: number; outcome: "done" | "skipped" }
+  | { type: "subtitle"; id: string; path: string; bytes: number; outcome: "error"; message: string }
   | { type: "skipped"; id: string }
   | { type: "done"; id: string }
   | { type: "error"; id: string; message: string }

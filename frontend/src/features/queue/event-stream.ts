@@ -1,8 +1,24 @@
 import type { QueueEvent } from "../../lib/types";
 
 export type ProgressStatus = "copying" | "verifying" | "done" | "skipped" | "error" | "stopped" | "interrupted";
-export type ProgressEntry = { pct: number; status: ProgressStatus; message?: string };
+/** A subtitle file an item could not copy, and the backend's reason. */
+export type SubtitleFailure = { path: string; message: string };
+export type ProgressEntry = {
+  pct: number;
+  status: ProgressStatus;
+  message?: string;
+  /** Bytes of the item's subtitle files dealt with so far, copied or there already. */
+  subtitleBytes?: number;
+  /** Its subtitle files that could not be copied, in the order they failed. */
+  failedSubtitles?: readonly SubtitleFailure[];
+};
 export type ProgressMap = Readonly<Record<string, ProgressEntry>>;
+
+/** What the items' bars cover, under their copy item ids: the bytes of each video and of its subtitle files. */
+export type BarSizes = {
+  video: Readonly<Record<string, number>>;
+  subtitles: Readonly<Record<string, number>>;
+};
 
 const DATA_PREFIX = "data: ";
 
@@ -38,21 +54,54 @@ export async function readEvents(
   }
 }
 
+/**
+ * The percent of an item's bar once `videoPercent` of its video and
+ * `subtitleBytes` of its subtitle files are done: the video's share of it is
+ * its share of the item's bytes. Without sizes the video is the whole bar.
+ */
+function barPercent(sizes: BarSizes | undefined, id: string, videoPercent: number, subtitleBytes = 0): number {
+  const video = sizes?.video[id] ?? 0;
+  const whole = video + (sizes?.subtitles[id] ?? 0);
+  if (whole === 0) return videoPercent;
+  return Math.min(100, (video * videoPercent) / whole + (subtitleBytes * 100) / whole);
+}
+
 /** The progress map after one event; events of other kinds leave it as it is. */
-export function applyEvent(progress: ProgressMap, event: QueueEvent): ProgressMap {
+export function applyEvent(progress: ProgressMap, event: QueueEvent, sizes?: BarSizes): ProgressMap {
   switch (event.type) {
     case "start":
       return { ...progress, [event.id]: { pct: 0, status: "copying" } };
     case "progress":
-      return { ...progress, [event.id]: { pct: event.percent, status: "copying" } };
+      return { ...progress, [event.id]: { pct: barPercent(sizes, event.id, event.percent), status: "copying" } };
     case "verify":
-      return { ...progress, [event.id]: { pct: event.percent, status: "verifying" } };
+      return { ...progress, [event.id]: { pct: barPercent(sizes, event.id, event.percent), status: "verifying" } };
+    case "subtitle": {
+      // The video is there: its subtitle files come after it. Until the item's end it is still copying.
+      const before = progress[event.id];
+      const subtitleBytes = (before?.subtitleBytes ?? 0) + event.bytes;
+      const failed = event.outcome === "error" ? [{ path: event.path, message: event.message }] : [];
+      const failedSubtitles = [...(before?.failedSubtitles ?? []), ...failed];
+      return {
+        ...progress,
+        [event.id]: {
+          pct: barPercent(sizes, event.id, 100, subtitleBytes),
+          status: "copying",
+          subtitleBytes,
+          ...(failedSubtitles.length > 0 && { failedSubtitles }),
+        },
+      };
+    }
     case "done":
       return { ...progress, [event.id]: { pct: 100, status: "done" } };
     case "skipped":
       return { ...progress, [event.id]: { pct: 100, status: "skipped" } };
-    case "error":
-      return { ...progress, [event.id]: { pct: 0, status: "error", message: event.message } };
+    case "error": {
+      const failedSubtitles = progress[event.id]?.failedSubtitles;
+      return {
+        ...progress,
+        [event.id]: { pct: 0, status: "error", message: event.message, ...(failedSubtitles && { failedSubtitles }) },
+      };
+    }
     default:
       return progress;
   }

@@ -1,6 +1,6 @@
 import { ProgressBar, type ProgressTone } from "../../components/ui/progress-bar";
 import { cn } from "../../lib/cn";
-import { copyFailureWords } from "../../lib/copy-failure";
+import { copyFailureWords, subtitleFailureWords } from "../../lib/copy-failure";
 import type { ProgressEntry, ProgressStatus } from "./event-stream";
 
 const TONE: Record<ProgressStatus, ProgressTone> = {
@@ -28,9 +28,15 @@ export function StatusWord({ status, className }: { status: ProgressStatus; clas
   return <span className={cn(status === "error" ? "text-red-light" : "text-ink-5", className)}>{WORD[status]}</span>;
 }
 
+/** Why an item failed, in words: its video, or the subtitle files that did not go with it. */
+function failureOf(entry: ProgressEntry) {
+  const message = entry.message ?? "";
+  return entry.failedSubtitles?.length ? subtitleFailureWords(entry.failedSubtitles, message) : copyFailureWords(message);
+}
+
 /** The bar of an item in a run and, for a failed item, why in words with the backend's text beneath. */
 export function ItemProgress({ entry, status }: { entry: ProgressEntry; status?: boolean }) {
-  const failure = entry.status === "error" && copyFailureWords(entry.message ?? "");
+  const failure = entry.status === "error" && failureOf(entry);
   return (
     <>
       <ProgressBar percent={entry.pct} tone={TONE[entry.status]} />

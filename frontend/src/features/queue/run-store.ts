@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 import { checkQueue, startQueue } from "../../lib/api";
-import type { CopyItem, QueueStartRequest } from "../../lib/types";
+import type { CopyItem, QueueStartRequest, SubtitleFigures } from "../../lib/types";
 import { appStore } from "../../stores/app-store";
 import { fitToSpace } from "./copy-what-fits";
 import { applyEvent, endUnfinished, readEvents, type ProgressMap } from "./event-stream";
@@ -21,9 +21,14 @@ export type SpaceDialog = {
 
 /**
  * A run as built at a press of Start: the request, the size of each of its
- * files and, once checked, what each still needs to be written.
+ * videos and, once checked, the size of each one's subtitle files and what
+ * each item still needs to be written.
  */
-export type PlannedRun = { request: QueueStartRequest; sizes: ItemSizes; needed?: ItemSizes };
+export type PlannedRun = { request: QueueStartRequest; sizes: ItemSizes; subtitles?: ItemSizes; needed?: ItemSizes };
+
+/** The bytes of each item's subtitle files, from a check's figures. */
+const subtitleBytes = (figures: Readonly<Record<string, SubtitleFigures>> = {}): ItemSizes =>
+  Object.fromEntries(Object.entries(figures).map(([id, { bytes }]) => [id, bytes]));
 
 /**
  * The state of a download run. It outlives the queue panel, which each tab
@@ -58,15 +63,16 @@ const withItems = (planned: PlannedRun, items: CopyItem[]): PlannedRun => ({
 
 export const createRunStore = () =>
   createStore<RunStore>()((set, get) => {
-    const run = async ({ request, sizes, needed }: PlannedRun) => {
+    const run = async ({ request, sizes, subtitles = {}, needed }: PlannedRun) => {
       const abort = new AbortController();
       const ids = request.items.map((item) => item.id);
-      set({ running: true, progress: {}, abort, totals: startTotals(ids, sizes, performance.now(), needed) });
+      set({ running: true, progress: {}, abort, totals: startTotals(ids, sizes, performance.now(), needed, subtitles) });
+      const barSizes = { video: sizes, subtitles };
       try {
         const response = await startQueue(request, abort);
         await readEvents(response.body, (event) =>
           set(({ progress, totals }) => ({
-            progress: applyEvent(progress, event),
+            progress: applyEvent(progress, event, barSizes),
             totals: totals && totalsAfter(totals, event, performance.now()),
           })),
         );
@@ -107,7 +113,7 @@ export const createRunStore = () =>
         set({ busy: true });
         try {
           const check = await checkQueue(planned.request);
-          planned = { ...planned, needed: check.item_needed_bytes };
+          planned = { ...planned, needed: check.item_needed_bytes, subtitles: subtitleBytes(check.item_subtitles) };
           const spaces = destinations();
           const usable = smallestUsable(spaces.map((space) => space.usable));
           if (usable !== undefined && check.needed_bytes > usable) {

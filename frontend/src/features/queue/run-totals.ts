@@ -1,4 +1,4 @@
-import { fmtElapsed, fmtSize } from "../../lib/format";
+import { fmtElapsed, fmtSize, fmtSubtitles } from "../../lib/format";
 import type { QueueEvent } from "../../lib/types";
 
 // The whole run at a glance, worked out from the sizes of its files and the
@@ -13,19 +13,24 @@ export type RunEnd = "complete" | "stopped" | "interrupted";
 type Sample = { at: number; bytes: number };
 
 export type RunTotals = {
+  /** Of each item's video. */
   sizes: ItemSizes;
-  /** What the run has to write of each file, as the check before it found: less for a copy it goes on with. */
+  /** Of each item's subtitle files, as the check before the run found them. */
+  subtitleSizes: ItemSizes;
+  /** What the run has to write of each item, as the check before it found: less for a copy it goes on with. */
   needed: ItemSizes | undefined;
   totalBytes: number;
   /** Bytes of the items that ended, copied, skipped or failed: they count as done at once. */
   finishedBytes: number;
-  /** The item under way and how many of its bytes are written. */
-  current: { id: string; bytes: number } | null;
+  /** The item under way, how many of its bytes are written, and of those its subtitle files'. */
+  current: { id: string; bytes: number; subtitleBytes: number } | null;
   /** Bytes written so far (skipped files move none), sampled whenever the figure grows, for the speed. */
   samples: readonly Sample[];
   copied: number;
   skipped: number;
   failed: number;
+  /** Subtitle files copied. */
+  subtitlesCopied: number;
   /** Bytes this run wrote of the files it copied. */
   copiedBytes: number;
   startedAt: number;
@@ -39,17 +44,25 @@ const SPEED_WINDOW_MS = 5000;
 const WARM_UP_MS = 2000;
 const MIN_SPAN_MS = 1000;
 
-export function startTotals(itemIds: readonly string[], sizes: ItemSizes, now: number, needed?: ItemSizes): RunTotals {
+export function startTotals(
+  itemIds: readonly string[],
+  sizes: ItemSizes,
+  now: number,
+  needed?: ItemSizes,
+  subtitleSizes: ItemSizes = {},
+): RunTotals {
   return {
     sizes,
+    subtitleSizes,
     needed,
-    totalBytes: itemIds.reduce((sum, id) => sum + (sizes[id] ?? 0), 0),
+    totalBytes: itemIds.reduce((sum, id) => sum + (sizes[id] ?? 0) + (subtitleSizes[id] ?? 0), 0),
     finishedBytes: 0,
     current: null,
     samples: [{ at: now, bytes: 0 }],
     copied: 0,
     skipped: 0,
     failed: 0,
+    subtitlesCopied: 0,
     copiedBytes: 0,
     startedAt: now,
     completed: false,
@@ -65,36 +78,51 @@ function pruned(samples: Sample[]): Sample[] {
   return samples.slice(first);
 }
 
-/** What the run writes of the file `id` of `size`: less for a copy it goes on with. */
+/** The bytes of the item `id`: its video's and its subtitle files'. */
+const itemSize = (totals: RunTotals, id: string) => (totals.sizes[id] ?? 0) + (totals.subtitleSizes[id] ?? 0);
+
+/** What the run writes of the item `id` of `size`: less for a copy it goes on with. */
 const toWrite = (totals: RunTotals, id: string, size: number) => totals.needed?.[id] ?? size;
 
-/** Of a file of `size`, what lay at its destination before the run. */
+/** Of an item of `size`, what lay at its destination before the run. */
 const alreadyThere = (totals: RunTotals, id: string, size: number) => Math.max(0, size - toWrite(totals, id, size));
 
-/** The item `id` has `bytes` written; only growth counts, so that a repeated or late report moves nothing back. */
-function written(totals: RunTotals, id: string, bytes: number, now: number): RunTotals {
-  const before = totals.current?.id === id ? totals.current.bytes : 0;
-  if (bytes <= before) return { ...totals, current: { id, bytes: before } };
-  const moved = totals.samples[totals.samples.length - 1].bytes + bytes - before;
-  return { ...totals, current: { id, bytes }, samples: pruned([...totals.samples, { at: now, bytes: moved }]) };
+/**
+ * The item `id` has `bytes` written, `subtitleBytes` of them its subtitle
+ * files'; only growth counts, so that a repeated or late report moves nothing back.
+ */
+function written(totals: RunTotals, id: string, bytes: number, now: number, subtitleBytes?: number): RunTotals {
+  const before = totals.current?.id === id ? totals.current : { id, bytes: 0, subtitleBytes: 0 };
+  const current = { id, bytes: Math.max(bytes, before.bytes), subtitleBytes: subtitleBytes ?? before.subtitleBytes };
+  if (bytes <= before.bytes) return { ...totals, current };
+  const moved = totals.samples[totals.samples.length - 1].bytes + bytes - before.bytes;
+  return { ...totals, current, samples: pruned([...totals.samples, { at: now, bytes: moved }]) };
 }
 
 function finished(totals: RunTotals, id: string, outcome: Partial<RunTotals>): RunTotals {
-  return { ...totals, ...outcome, current: null, finishedBytes: totals.finishedBytes + (totals.sizes[id] ?? 0) };
+  return { ...totals, ...outcome, current: null, finishedBytes: totals.finishedBytes + itemSize(totals, id) };
 }
 
 /** The totals after one event of the run's stream; events of other kinds leave them as they are. */
 export function totalsAfter(totals: RunTotals, event: QueueEvent, now: number): RunTotals {
   if (event.type === "complete") return { ...totals, completed: true };
-  const size = totals.sizes[event.id] ?? 0;
+  const video = totals.sizes[event.id] ?? 0;
+  const size = itemSize(totals, event.id);
   switch (event.type) {
     case "start":
       // A copy that goes on from where it stopped reports from there: that part moves nothing.
-      return { ...totals, current: { id: event.id, bytes: alreadyThere(totals, event.id, size) } };
+      return { ...totals, current: { id: event.id, bytes: alreadyThere(totals, event.id, size), subtitleBytes: 0 } };
     case "progress": {
       // A source that grows while it is read reports more than 100 percent.
       const share = Math.min(Math.max(event.percent, 0), 100) / 100;
-      return written(totals, event.id, Math.round(size * share), now);
+      return written(totals, event.id, Math.round(video * share), now);
+    }
+    case "subtitle": {
+      // After the video: the item stands at its video and the subtitle files dealt with so far.
+      const before = totals.current?.id === event.id ? totals.current.subtitleBytes : 0;
+      const subtitleBytes = before + event.bytes;
+      const after = written(totals, event.id, Math.min(video + subtitleBytes, size), now, subtitleBytes);
+      return event.outcome === "done" ? { ...after, subtitlesCopied: after.subtitlesCopied + 1 } : after;
     }
     case "done":
       return finished(written(totals, event.id, size, now), event.id, {
@@ -158,18 +186,19 @@ export function overallProgress(totals: RunTotals, now: number): OverallProgress
 
 const END_WORDS: Record<RunEnd, string> = { complete: "", stopped: "Stopped", interrupted: "Interrupted" };
 
-/** The line that stays after a run: "12 copied · 3 skipped · 1 failed — 18.4 GB in 2m 31s", "Stopped". */
+/** The line that stays after a run: "12 copied · +9 subtitles · 3 skipped · 1 failed — 18.4 GB in 2m 31s", "Stopped". */
 export function runSummary(totals: RunTotals): string {
   const how = totals.end?.how ?? "complete";
   const counts = (
     [
-      [totals.copied, "copied"],
-      [totals.skipped, "skipped"],
-      [totals.failed, "failed"],
+      [totals.copied, `${totals.copied} copied`],
+      [totals.subtitlesCopied, fmtSubtitles(totals.subtitlesCopied)],
+      [totals.skipped, `${totals.skipped} skipped`],
+      [totals.failed, `${totals.failed} failed`],
     ] as const
   )
     .filter(([count]) => count > 0)
-    .map(([count, word]) => `${count} ${word}`);
+    .map(([, words]) => words);
   const head = [END_WORDS[how], ...counts].filter(Boolean).join(" · ") || "Nothing to copy";
   if (totals.copied === 0) return head;
   const seconds = Math.max(1, Math.round(((totals.end?.at ?? totals.startedAt) - totals.startedAt) / 1000));

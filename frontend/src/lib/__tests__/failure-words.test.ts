@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "../api";
-import { copyFailureWords } from "../copy-failure";
+import { copyFailureWords, subtitleFailureWords } from "../copy-failure";
 import { connectionFailureWords, loadFailureWords } from "../server-failure";
 
 describe("copy failures in words", () => {
@@ -34,6 +34,23 @@ describe("copy failures in words", () => {
     "[Errno 36] File name too long: '/media/usb/x.mkv'",
   ])("keeps texts that are words already: %s", (message) => {
     expect(copyFailureWords(message, false)).toEqual({ words: message });
+  });
+});
+
+describe("subtitle failures in words", () => {
+  const noSpace = "[Errno 28] No space left on device: '/media/usb/Heat (1995)/Subs/English.srt'";
+  it.each<[{ path: string; message: string }[], string]>([
+    [[{ path: "Subs/English.srt", message: noSpace }], "Subtitle Subs/English.srt not copied: No space left on the drive"],
+    [
+      [
+        { path: "Heat.de.srt", message: "Source file not found: /data/Heat.de.srt" },
+        { path: "Subs/English.srt", message: noSpace },
+      ],
+      "Subtitles Heat.de.srt and 1 more not copied: Source file not found: /data/Heat.de.srt",
+    ],
+  ])("names the file: %#", (failed, words) => {
+    const message = `Subtitle ${failed[0].path}: ${failed[0].message}`;
+    expect(subtitleFailureWords(failed, message, false)).toEqual({ words, detail: message });
   });
 });
 

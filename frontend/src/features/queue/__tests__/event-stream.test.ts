@@ -73,6 +73,37 @@ describe("progress map", () => {
     expect(applyEvent(before, event)).toEqual({ ...expected, y: before.y });
   });
 
+  it("covers an item's subtitle files after its video, by their share of its bytes, and keeps those that failed", () => {
+    const sizes = { video: { x: 900 }, subtitles: { x: 100 } };
+    const events: QueueEvent[] = [
+      { type: "start", id: "x", label: "X" },
+      { type: "progress", id: "x", percent: 50 },
+      { type: "progress", id: "x", percent: 100 },
+      { type: "subtitle", id: "x", path: "x.en.srt", bytes: 60, outcome: "done" },
+      { type: "subtitle", id: "x", path: "Subs/x.srt", bytes: 40, outcome: "error", message: "[Errno 28] full" },
+      { type: "error", id: "x", message: "Subtitle Subs/x.srt: [Errno 28] full" },
+    ];
+    const bars: ProgressMap[] = [];
+    events.reduce((map, event) => {
+      const next = applyEvent(map, event, sizes);
+      bars.push(next);
+      return next;
+    }, {} as ProgressMap);
+    expect(bars.map((map) => [map.x.pct, map.x.status])).toEqual([
+      [0, "copying"],
+      [45, "copying"],
+      [90, "copying"],
+      [96, "copying"],
+      [100, "copying"],
+      [0, "error"],
+    ]);
+    const failed = [{ path: "Subs/x.srt", message: "[Errno 28] full" }];
+    expect(bars.at(-1)!.x).toEqual({ pct: 0, status: "error", message: "Subtitle Subs/x.srt: [Errno 28] full", failedSubtitles: failed });
+    // Without sizes the video is the whole bar, and its subtitle files keep it full.
+    expect(applyEvent({}, events[1]).x.pct).toBe(50);
+    expect(applyEvent({}, events[3]).x).toEqual({ pct: 100, status: "copying", subtitleBytes: 60 });
+  });
+
   it("ignores the closing event and unknown kinds", () => {
     const before: ProgressMap = { x: { pct: 70, status: "copying" } };
     expect(applyEvent(before, { type: "complete" })).toBe(before);

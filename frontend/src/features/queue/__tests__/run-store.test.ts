@@ -91,6 +91,31 @@ describe("download run", () => {
     expect(summary(store)).toMatch(/^1 copied — 1 MB in \d+s$/);
   });
 
+  it("takes the subtitle files the check found into each bar and into the whole run", async () => {
+    server = await startApiServer({
+      "POST /api/queue/check": (res) =>
+        sendJson(res, {
+          needed_bytes: 1250,
+          skipped_count: 0,
+          item_needed_bytes: { "movie-1": 1250 },
+          item_subtitles: { "movie-1": { count: 1, bytes: 250 } },
+        }),
+      "POST /api/queue/start": (res) =>
+        streamEvents(res, [
+          '{"type": "start", "id": "movie-1", "label": "A"}',
+          '{"type": "progress", "id": "movie-1", "percent": 100}',
+        ], true),
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const store = createRunStore();
+    const run = store.getState().startPressed(request("movie-1"), space(undefined));
+    // The video is 1000 of the item's 1250 bytes.
+    await vi.waitFor(() => expect(store.getState().progress["movie-1"]?.pct).toBe(80));
+    expect(store.getState().totals).toMatchObject({ totalBytes: 1250, current: { bytes: 1000 } });
+    store.getState().abortPressed();
+    await run;
+  });
+
   it("frees the start button when the dialog is cancelled", async () => {
     server = await startApiServer({ "POST /api/queue/check": check(5), "POST /api/queue/start": runToEnd });
     const store = createRunStore();

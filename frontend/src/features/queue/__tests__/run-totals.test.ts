@@ -108,6 +108,33 @@ describe("overall progress", () => {
     expect(runSummary(endTotals(play({ a: 1 * GB }, events, { a: 0.4 * GB }), false, 8000))).toBe("1 copied — 400 MB in 8s");
   });
 
+  it("counts subtitle files in the whole run and in the summary, also beside a video that was there", () => {
+    const events: Timed[] = [
+      [0, { type: "start", id: "a", label: "A" }],
+      [1, { type: "progress", id: "a", percent: 100 }],
+      [1, { type: "subtitle", id: "a", path: "a.en.srt", bytes: 60 * MB, outcome: "done" }],
+      [2, { type: "subtitle", id: "a", path: "a.de.srt", bytes: 40 * MB, outcome: "skipped" }],
+      [2, { type: "done", id: "a" }],
+      [2, { type: "start", id: "b", label: "B" }],
+      [3, { type: "subtitle", id: "b", path: "b.en.srt", bytes: 50 * MB, outcome: "done" }],
+    ];
+    const sizes = { a: 1 * GB, b: 2 * GB };
+    const subtitles = { a: 100 * MB, b: 50 * MB };
+    const needed = { a: 1.06 * GB, b: 50 * MB };
+    const play = (until: number) =>
+      events
+        .filter(([t]) => t <= until)
+        .reduce((totals, [t, event]) => totalsAfter(totals, event, t * 1000), startTotals(["a", "b"], sizes, 0, needed, subtitles));
+    expect(at(play(1), 1)).toMatchObject({ doneBytes: 1.06 * GB, totalBytes: 3.15 * GB });
+    // b's video was there already: it stands at its video, and its subtitle file is what moves.
+    expect(at(play(3), 3).doneBytes).toBeCloseTo(3.15 * GB);
+    const totals = totalsAfter(play(3), { type: "done", id: "b" }, 3000);
+    expect(totals).toMatchObject({ copied: 2, subtitlesCopied: 2, copiedBytes: 1.11 * GB });
+    expect(runSummary(endTotals(totalsAfter(totals, { type: "complete" }, 3000), false, 3000))).toBe(
+      "2 copied · +2 subtitles — 1.1 GB in 3s",
+    );
+  });
+
   it("takes no speed from skipped files", () => {
     const events: Timed[] = [
       ...steadyCopy("a", 500 * MB, 50),
