@@ -3,7 +3,7 @@ import { copyFile, mkdir, readFile, readdir, rename, rm, stat, statfs, truncate 
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it, type TestContext } from "vitest";
-import { fmtSize } from "../src/lib/format";
+import { fmtSize, fmtSubtitles } from "../src/lib/format";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
@@ -15,6 +15,8 @@ import {
   movieDestination,
   readLibrary,
   seriesWithWatchedSeason,
+  subtitleFiles,
+  type Episode,
   type Library,
   type Movie,
 } from "./support/library";
@@ -28,6 +30,7 @@ import {
   onDiskPanel,
   queuePanel,
   queuedMovie,
+  queuedSeason,
   runProgress,
   seasonBlock,
   seasonRow,
@@ -44,12 +47,22 @@ import { useWorld } from "./support/world";
 const world = useWorld({ configured: true });
 let library: Library;
 let unusedMovies: Movie[];
+/** The subtitle files of each movie, by movie id, relative to its folder. */
+const movieSubtitles = new Map<number, string[]>();
+let subtitledMovie: Movie;
 
 beforeAll(async () => {
   library = await readLibrary(world.backend);
   // Unwatched, so that the grid shows them.
   unusedMovies = library.movies.filter((m) => !isMovieWatched(library, m) && hasUniqueTitle(library, m));
+  for (const movie of library.movies)
+    movieSubtitles.set(movie.id, await subtitleFiles(localSource(world.samples.mediaDir, movie.filePath)));
+  // Kept for the subtitle test: the movie with every kind, beside it under its name, an .idx with its .sub,
+  // and one in Subs that only Radarr lists.
+  [subtitledMovie] = takeMovies(1, (m) => movieSubtitles.get(m.id)!.some((name) => name.startsWith("Subs/")));
 });
+
+const withoutSubtitles = (movie: Movie) => movieSubtitles.get(movie.id)!.length === 0;
 
 /** Movies that no other test of this file uses. */
 function takeMovies(count: number, wanted: (movie: Movie) => boolean = () => true): Movie[] {
@@ -171,7 +184,7 @@ describe("a download run", () => {
 describe("the whole run", () => {
   it("shows its overall progress and its summary, then what is on the drive after it", async () => {
     // The large file keeps the run going for a moment; the UI still counts the size Radarr reports for it.
-    const [present, large, missing] = takeMovies(3);
+    const [present, large, missing] = takeMovies(3, withoutSubtitles);
     const largeSize = 256 * 1024 * 1024;
     await truncate(localSource(world.samples.mediaDir, large.filePath), largeSize);
     const presentAt = movieDestination(world.moviesDest, present);
@@ -215,6 +228,68 @@ describe("the whole run", () => {
     } finally {
       await rename(`${missingSource}.away`, missingSource);
     }
+  });
+});
+
+describe("subtitle files", () => {
+  it("go with a movie and a season, and the On Disk panel counts them with their videos", async () => {
+    const movie = subtitledMovie;
+    const { series: taken } = await seriesWithWatchedSeason(library);
+    let season: { series: (typeof library.shows)[number]; number: number; episodes: Episode[] } | undefined;
+    for (const series of library.shows.filter((s) => s !== taken)) {
+      // Specials (season 0) have no season row.
+      const episodes = (await library.episodes(series.id)).filter(
+        (e) => e.seasonNumber > 0 && !isEpisodeWatched(library, series.tvdbId, e),
+      );
+      const first = episodes[0];
+      if (first && (await subtitleFiles(localSource(world.samples.mediaDir, first.filePath))).length > 0) {
+        const inSeason = episodes.filter((e) => e.seasonNumber === first.seasonNumber);
+        season = { series, number: first.seasonNumber, episodes: inSeason };
+        break;
+      }
+    }
+    if (!season) throw new Error("the sample library has no series with subtitle files");
+    const source = (serverPath: string) => localSource(world.samples.mediaDir, serverPath);
+    const movieSubs = movieSubtitles.get(movie.id)!;
+    const episodeSubs = await Promise.all(season.episodes.map((e) => subtitleFiles(source(e.filePath))));
+    const subtitleCount = movieSubs.length + episodeSubs.flat().length;
+
+    const page = await world.open();
+    await selectMovies(page, [movie]);
+    await expectText(queuedMovie(page, movie.title), fmtSubtitles(movieSubs.length));
+    await tabButton(page, "📺 TV Shows").click();
+    await seriesHeader(page, season.series.title).click();
+    await seasonRow(page, season.number).click();
+    await expectText(queuedSeason(page, season.series.title, season.number), fmtSubtitles(episodeSubs.flat().length));
+
+    await mainButton(page).click();
+    await expectText(queuedMovie(page, movie.title), "Done", 30_000);
+    const queuedSeasonEntry = queuedSeason(page, season.series.title, season.number);
+    await expectCount(queuedSeasonEntry.getByText("Done", { exact: true }), season.episodes.length, 30_000);
+    await expectText(runProgress(page), new RegExp(`^${season.episodes.length + 1} copied · ${escapeRegExp(fmtSubtitles(subtitleCount))} — `));
+    await screenshot(page, "queue-subtitles");
+
+    // Each beside its video as on the server, Subs folder and all; nothing else of the movie's folder.
+    const movieAt = movieDestination(world.moviesDest, movie);
+    const copied = (await readdir(path.dirname(movieAt), { recursive: true })).map((name) => name.split(path.sep).join("/"));
+    expect(copied.filter((name) => name !== "Subs").sort()).toEqual([path.basename(movieAt), ...movieSubs].sort());
+    for (const name of movieSubs)
+      expect(await sameBytes(path.join(path.dirname(source(movie.filePath)), name), path.join(path.dirname(movieAt), name))).toBe(true);
+    for (const [i, episode] of season.episodes.entries()) {
+      const at = episodeDestination(world.tvDest, episode);
+      expect(await subtitleFiles(at)).toEqual(episodeSubs[i]);
+    }
+
+    // The On Disk panel lists them with their videos, not as videos.
+    const onDisk = onDiskPanel(page);
+    const firstEpisodeAt = episodeDestination(world.tvDest, season.episodes[0]);
+    const seriesFolder = path.basename(path.dirname(path.dirname(firstEpisodeAt)));
+    await onDisk.getByRole("button", { name: new RegExp(escapeRegExp(seriesFolder)) }).click();
+    await expectText(onDisk, `${path.basename(firstEpisodeAt)}${fmtSubtitles(episodeSubs[0].length)}`);
+    await screenshot(page, "on-disk-subtitles");
+    await tabButton(page, "🎬 Movies").click();
+    await expectText(onDisk, `${path.basename(movieAt)}${fmtSubtitles(movieSubs.length)}`);
+    expect(await textOf(onDisk)).not.toContain(".srt");
   });
 });
 

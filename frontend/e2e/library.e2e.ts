@@ -1,6 +1,7 @@
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
+import { fmtSubtitles } from "../src/lib/format";
 import { screenshot } from "./support/browser";
 import {
   episodeDestination,
@@ -11,6 +12,8 @@ import {
   movieDestination,
   readLibrary,
   seriesWithWatchedSeason,
+  subtitleFiles,
+  type Episode,
   type Library,
   type Movie,
 } from "./support/library";
@@ -165,13 +168,21 @@ describe("TV Shows screen", () => {
 
     await expectText(counter, "· 2 seasons selected");
     await expectText(seriesHeader(page, series.title), [mixed, other].map(seasonCode).sort().join(", "));
-    // The unwatched-only season counts what a run copies.
-    const unwatched = mixedEpisodes.length - mixedWatched;
+    // The unwatched-only season counts what a run copies, subtitle files too.
+    const unwatched = mixedEpisodes.filter((e) => !isEpisodeWatched(library, series.tvdbId, e));
+    const subtitles = async (episodes: readonly Episode[]) => {
+      let count = 0;
+      for (const episode of episodes) count += (await subtitleFiles(localSource(world.samples.mediaDir, episode.filePath))).length;
+      return count > 0 ? fmtSubtitles(count) : "";
+    };
     await expectText(
       queuedSeason(page, series.title, mixed),
-      `Season ${mixed} · unwatched only${unwatched} eps${unwatched} of ${mixedEpisodes.length} episodes · `,
+      `Season ${mixed} · unwatched only${await subtitles(unwatched)}${unwatched.length} eps${unwatched.length} of ${mixedEpisodes.length} episodes · `,
     );
-    await expectText(queuedSeason(page, series.title, other), `Season ${other} ${inSeason(other).length} eps`);
+    await expectText(
+      queuedSeason(page, series.title, other),
+      `Season ${other} ${await subtitles(inSeason(other))}${inSeason(other).length} eps`,
+    );
     await screenshot(page, "shows");
   });
 });

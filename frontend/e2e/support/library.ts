@@ -1,4 +1,4 @@
-import { stat } from "node:fs/promises";
+import { readdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { episodeKey } from "../../src/lib/episode-key";
 import type { Episode, Movie, Series, WatchedRecord } from "../../src/lib/types";
@@ -49,6 +49,23 @@ export const exists = (file: string) => stat(file).then(() => true, () => false)
 /** A movie's destination and an episode's. */
 export const movieDestination = (destDir: string, movie: Movie) => destinationOf(destDir, movie.filePath, 2);
 export const episodeDestination = (destDir: string, episode: Episode) => destinationOf(destDir, episode.filePath, 3);
+
+const SUBTITLE_FILE = /\.(srt|ass|ssa|vtt|sub|idx|sup)$/i;
+
+/**
+ * The subtitle files that go with a video of the sample library on this
+ * machine, relative to its folder and sorted: those beside it under its name
+ * and, for a movie, those Radarr lists, which lie in its folder's "Subs".
+ */
+export async function subtitleFiles(videoPath: string): Promise<string[]> {
+  const folder = path.dirname(videoPath);
+  const stem = path.basename(videoPath).replace(/\.[^.]*$/, ".");
+  const names = await readdir(folder, { recursive: true });
+  return names
+    .map((name) => name.split(path.sep).join("/"))
+    .filter((name) => SUBTITLE_FILE.test(name) && (name.startsWith(stem) || name.startsWith("Subs/")))
+    .sort();
+}
 
 export const isMovieWatched = (library: Library, movie: Movie) => library.watchedMovies.has(movie.tmdbId);
 
