@@ -2,6 +2,7 @@
 
 #include "config/config_store.hpp"
 #include "config/earlier_settings.hpp"
+#include "http/event_loop.hpp"
 #include "http/server.hpp"
 #include "log/log.hpp"
 #include "main/command_line.hpp"
@@ -13,7 +14,6 @@
 #include "routers/web_ui.hpp"
 #include "state/app_state.hpp"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <fmt/format.h>
 
@@ -73,7 +73,7 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
 
   config::ConfigStore config_store(data_dir / "config.json",
                                    config::SecretBox(config::SecretBox::default_key_path()));
-  boost::asio::io_context loop(1);
+  http::EventLoop loop(1);
   // Ends after everything below, before the loop: on Windows it holds back
   // the end of the process until the backend has stopped.
   std::optional<platform::StopRequests> stop_requests;
@@ -113,6 +113,7 @@ int backend_main(int argc, char** argv, std::span<const state::EmbeddedFile> ui_
   loop.run();
   pool.stop();
   pool.join();
+  loop.drop_pending();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/files.hpp"
 #include "services/part_file.hpp"
 #include "testing/child_process.hpp"
+#include "testing/fifo.hpp"
 #include "testing/http_test_client.hpp"
 #include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
@@ -68,6 +69,15 @@ class BackendProcess : public ::testing::Test {
       dir / "Zoë 日本" / std::filesystem::path(TROVELLA_BACKEND_EXE).filename();
   int runs = 0;
 };
+
+// Sends POST /api/queue/start with `body` on `client`, reading none of the
+// answer.
+void send_queue_start(testing::HttpTestClient& client, std::uint16_t port, const std::string& body) {
+  std::string request = "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body;
+  boost::asio::write(client.socket(), boost::asio::buffer(request));
+}
 
 bool answers_health(std::uint16_t port) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -299,10 +309,7 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
     ChildProcess backend = start({"--port", std::to_string(port)});
     ASSERT_TRUE(answers_health(port));
     testing::HttpTestClient client(port);
-    std::string request = "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + body;
-    boost::asio::write(client.socket(), boost::asio::buffer(request));
+    send_queue_start(client, port, body);
     client.read_until(R"({"type": "progress")");
     std::this_thread::sleep_for(pause);
     EXPECT_TRUE(backend.kill());
@@ -332,6 +339,35 @@ TEST_F(BackendProcess, CopyKilledPartWayGoesOnAfterARestart) {
   EXPECT_NE(events.find(R"({"type": "done", "id": "movie-1"})"), std::string::npos) << events;
   EXPECT_TRUE(testing::read_file(dest) == content);
   EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+// Asked to end while a run's copy is under way (the window closed during a
+// copy), the backend lets go of the run's request before what it refers to
+// and ends with status 0. The sanitizer builds catch a request let go of
+// too late.
+TEST_F(BackendProcess, EndsWhileACopyIsUnderWay) {
+  testing::Fifo source(dir / "held.mkv");
+  if (!source.made()) GTEST_SKIP() << "no FIFOs in folders here, to hold a copy on its thread";
+  boost::json::object item{{"id", "movie-1"}, {"label", "Held"}, {"src_path", testing::utf8(source.path())},
+                           {"dest_dir", testing::utf8(dir / "out")}, {"relative_path", "Held/held.mkv"}};
+  std::string body = boost::json::serialize(boost::json::object{{"items", boost::json::array{item}}});
+  std::uint16_t port = testing::free_port();
+  ChildProcess backend = start({"--port", std::to_string(port)});
+  ASSERT_TRUE(answers_health(port));
+  testing::HttpTestClient client(port);
+  send_queue_start(client, port, body);
+  ASSERT_TRUE(source.open_for_writing());  // waits for the copy to open it
+  ASSERT_TRUE(source.write(std::string(1000, 'x')));
+  client.read_until(R"({"type": "progress")");
+
+  // The copy thread is let go once the backend has been told to end.
+  std::thread let_go([&source] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    source.close();
+  });
+  std::optional<int> status = backend.stop();
+  let_go.join();
+  EXPECT_EQ(status, 0) << backend.err();
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TestBackend::TestBackend(std::vector<http::Route> routes, std::span<const state:
                          services::CopyTuning copy_tuning, http::ServerOptions server_options,
                          platform::FileSystem& files)
     : config_store_(dir_ / "config.json", config::SecretBox(dir_ / "keys" / "secret.key")),
-      app_{config_store_, ui_files, copy_service_},
       copy_service_(std::move(copy_tuning), files),
+      app_{config_store_, ui_files, copy_service_},
       server_(loop_, pool_, http::Router(std::move(routes)), app_, server_options) {
   port_ = server_.listen(0);
   thread_ = std::thread([this] { loop_.run(); });
@@ -30,6 +30,7 @@ TestBackend::~TestBackend() {
   thread_.join();
   pool_.stop();
   pool_.join();
+  loop_.drop_pending();
 }
 
 class LogCapture::Sink final : public spdlog::sinks::base_sink<std::mutex> {

@@ -5,13 +5,13 @@
 #define TROVELLA_TESTING_TEST_BACKEND_HPP
 
 #include "config/config_store.hpp"
+#include "http/event_loop.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "services/copy_service.hpp"
 #include "state/app_state.hpp"
 #include "testing/temp_dir.hpp"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <span>
@@ -45,12 +45,9 @@ class TestBackend {
  private:
   TempDir dir_;
   config::ConfigStore config_store_;
-  // Outlives the loop: the routes' coroutines still suspended at the end
-  // (a run's, finishing its answer) go with the loop, and let go of what
-  // they hold of it then.
-  state::AppState app_;
-  boost::asio::io_context loop_{1};
+  http::EventLoop loop_{1};
   services::CopyService copy_service_;  // destroyed before the loop it reports to
+  state::AppState app_;
   boost::asio::thread_pool pool_{4};
   http::Server server_;
   std::uint16_t port_ = 0;
