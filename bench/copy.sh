@@ -5,9 +5,11 @@
 #   (a) one 2 GiB file, also with "verify_copies" on (each copy read back
 #       from the device and compared before it is done), against ours
 #       without it,
-#   (b) 500 files of 4 MiB (each its own queue item; cp -r and rsync -r of
-#       the folder, then one sync; also `rsync --fsync`, which like ours
-#       flushes every file before the next).
+#   (b) 500 files of 4 MiB, each with a 40 KiB subtitle file beside it
+#       under its name (each video its own queue item, "copy_subtitles" on,
+#       so that finding and copying the subtitles is timed too; cp -r and
+#       rsync -r of the folder, then one sync; also `rsync --fsync`, which
+#       like ours flushes every file before the next).
 # Then the backend's peak resident memory (VmHWM) while it serves four queue
 # runs at once, and GET /api/storage/scan over a tree of 100,000 files
 # against `find DIR -type f -printf '%s\n'` (page cache warm for both).
@@ -87,18 +89,22 @@ queue_request() {
     printf '{"id": "%s", "label": "%s", "src_path": %s, "dest_dir": %s, "relative_path": %s}' \
       "$id" "$id" "$(json_string "$src")" "$(json_string "$dest_dir")" "$(json_string "$relative")"
   done
-  printf '], "preserve_structure": true, "skip_existing": false, "verify_copies": %s}\n' "$verify"
+  printf '], "preserve_structure": true, "skip_existing": false, "verify_copies": %s, "copy_subtitles": true}\n' \
+    "$verify"
 }
 
-# Runs one queue and checks that every item is done and the run complete.
+# Runs one queue and checks that every item is done, with as many subtitle
+# files, and the run complete.
 run_queue() {
-  local request="$1" expected="$2" events="$3"
+  local request="$1" expected="$2" events="$3" subtitles="${4:-0}"
   curl -sfN -X POST -H 'Content-Type: application/json' --data-binary "@$request" \
     "http://127.0.0.1:$PORT/api/queue/start" >"$events"
-  local done
+  local done copied
   done=$(grep -c '"type": "done"' "$events" || true)
-  if [[ "$done" != "$expected" ]] || ! tail -n 2 "$events" | grep -q '"type": "complete"'; then
-    echo "copy bench: the queue run did not copy all $expected items:" >&2
+  copied=$(grep -c '"type": "subtitle", .*"outcome": "done"' "$events" || true)
+  if [[ "$done" != "$expected" || "$copied" != "$subtitles" ]] ||
+    ! tail -n 2 "$events" | grep -q '"type": "complete"'; then
+    echo "copy bench: the queue run did not copy all $expected items and $subtitles subtitle files:" >&2
     grep -v '"type": "progress"' "$events" | head -n 20 >&2
     exit 1
   fi
@@ -146,6 +152,7 @@ if measures copy || measures memory; then
   head -c $((2 * 1024 * 1024 * 1024)) /dev/urandom >"$WORK/src/big.mkv"
   for i in $(seq -w 1 "$SMALL_FILES"); do
     head -c $((4 * 1024 * 1024)) /dev/urandom >"$WORK/src/small/episode$i.mkv"
+    head -c $((40 * 1024)) /dev/urandom >"$WORK/src/small/episode$i.en.srt"
   done
 fi
 
@@ -159,7 +166,7 @@ copy_big() {
 }
 copy_small() {
   case "$1" in
-    ours) run_queue "$WORK/small.json" "$SMALL_FILES" "$WORK/events" ;;
+    ours) run_queue "$WORK/small.json" "$SMALL_FILES" "$WORK/events" "$SMALL_FILES" ;;
     cp) mkdir "$WORK/dest" && cp -r "$WORK/src/small" "$WORK/dest/small" && sync ;;
     rsync) mkdir "$WORK/dest" && rsync -r --whole-file "$WORK/src/small" "$WORK/dest/" && sync ;;
     rsync-fsync) mkdir "$WORK/dest" && rsync -r --whole-file --fsync "$WORK/src/small" "$WORK/dest/" ;;
@@ -211,7 +218,7 @@ if measures copy; then
   judge "$r" "$VERIFY_GOAL"
   printf '%s: ours verified %.3f s, unverified %.3f s; verified / unverified %s (goal <= %s: %s)\n' \
     "    verified 2 GiB file" "$verified" "$unverified" "$r" "$VERIFY_GOAL" "$VERDICT"
-  report small "(b) 500 files of 4 MiB" "$SMALL_GOAL"
+  report small "(b) 500 × 4 MiB + .srt " "$SMALL_GOAL"
 fi
 
 # Peak memory: a fresh backend serving four queue runs at once, two of the
@@ -220,9 +227,9 @@ if measures memory; then
   start_bench_backend
   settle
   for n in 1 2 3 4; do
-    if ((n % 2)); then kind=big expected=1; else kind=small expected=$SMALL_FILES; fi
+    if ((n % 2)); then kind=big expected=1 subtitles=0; else kind=small expected=$SMALL_FILES subtitles=$SMALL_FILES; fi
     "${kind}_items" | queue_request "$WORK/memory$n" >"$WORK/memory$n.json"
-    run_queue "$WORK/memory$n.json" "$expected" "$WORK/memory$n.events" &
+    run_queue "$WORK/memory$n.json" "$expected" "$WORK/memory$n.events" "$subtitles" &
     RUNNING[n]=$!
   done
   for n in 1 2 3 4; do wait "${RUNNING[n]}" || exit 1; done
