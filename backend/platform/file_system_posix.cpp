@@ -1,6 +1,6 @@
 #include "platform/file_system.hpp"
 
-#include "platform/folder_listing.hpp"
+#include "platform/host_file_system.hpp"
 #include "platform/posix_fd.hpp"
 
 #include <fcntl.h>
@@ -174,7 +174,7 @@ class PosixFile final : public File {
   std::atomic<bool> can_push_ = true;
 };
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public HostFileSystem {
  public:
   std::unique_ptr<File> open_source(const std::filesystem::path& path) override {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -222,14 +222,6 @@ class PosixFileSystem final : public FileSystem {
     if (fd.get() < 0) return;
     if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP)
       throw_errno("cannot flush", at);
-  }
-
-  void create_folders(const std::filesystem::path& folder) override {
-    std::filesystem::create_directories(folder);
-  }
-
-  std::vector<std::string> file_names(const std::filesystem::path& folder) override {
-    return FolderListing(folder.empty() ? "." : folder).files();
   }
 };
 

@@ -1,6 +1,6 @@
 #include "platform/file_system.hpp"
 
-#include "platform/folder_listing.hpp"
+#include "platform/host_file_system.hpp"
 #include "platform/windows_handle.hpp"
 
 #include <algorithm>
@@ -205,7 +205,7 @@ HANDLE open_entry_handle(const std::filesystem::path& path, DWORD creation) {
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-class WindowsFileSystem final : public FileSystem {
+class WindowsFileSystem final : public HostFileSystem {
  public:
   std::unique_ptr<File> open_source(const std::filesystem::path& path) override {
     windows::Handle file(windows::open_for_reading(path, FILE_FLAG_SEQUENTIAL_SCAN));
@@ -272,14 +272,6 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   void flush_folder(const std::filesystem::path&) override {}
-
-  void create_folders(const std::filesystem::path& folder) override {
-    std::filesystem::create_directories(folder);
-  }
-
-  std::vector<std::string> file_names(const std::filesystem::path& folder) override {
-    return FolderListing(folder.empty() ? "." : folder).files();
-  }
 };
 
 }  // namespace
