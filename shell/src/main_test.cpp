@@ -309,7 +309,9 @@ TEST_F(TrovellaWindowWithLibrary, ARunThatEndsWhileTheUserIsElsewhereIsNotified)
   ASSERT_TRUE(trovella::testing::wait_until([&] { return !notifications.shown().empty(); }, 30s));
   testing::Notification shown = notifications.shown().front();
   EXPECT_EQ(shown.summary, "Copy finished");
-  EXPECT_TRUE(std::regex_match(shown.body, std::regex("1 copied — [0-9]+ MB in [0-9]+s"))) << shown.body;
+  // The run's summary, with the subtitle files that went with the movie.
+  EXPECT_TRUE(std::regex_match(shown.body, std::regex("1 copied( · \\+[0-9]+ subtitles?)? — [0-9]+ MB in [0-9]+s")))
+      << shown.body;
   EXPECT_EQ(shown.desktop_entry, "org.trovella.Trovella");
   EXPECT_TRUE(display_.urgent(*window));
   EXPECT_EQ(display_.window_title(*window), "Trovella");
