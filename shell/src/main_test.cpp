@@ -269,8 +269,11 @@ TEST_F(TrovellaWindowWithLibrary, TheTitleFollowsARunAndClosingDuringItAsksFirst
   auto window = wait_for_the_ui();
   ASSERT_TRUE(window) << trovella_->err();
   // Large enough that the run lasts through the test (the file is sparse).
+  // Only the videos: the check counts their subtitle files too, and those
+  // grown as well would ask for more room than the drive has.
   for (const auto& file : std::filesystem::recursive_directory_iterator(dir_ / "media" / "movies"))
-    if (file.is_regular_file()) std::filesystem::resize_file(file.path(), 16ull << 30);
+    if (file.is_regular_file() && file.path().extension() == ".mkv")
+      std::filesystem::resize_file(file.path(), 16ull << 30);
   start_a_run(*window);
   const std::regex run_title("[0-9]+ % · Trovella");
   EXPECT_TRUE(trovella::testing::wait_until(
